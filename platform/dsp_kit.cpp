@@ -1,0 +1,314 @@
+#include "platform/dsp_kit.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::atomic<NspErrorHandler> g_handler{nullptr};
+
+// Returns true (and reports) when the condition for an error holds.
+bool Fails(bool failed, int32_t status, const char* function, int32_t line) {
+    if (!failed) {
+        return false;
+    }
+    if (NspErrorHandler handler = g_handler.load(std::memory_order_acquire)) {
+        handler(status, function, "", __FILE__, line);
+    }
+    return true;
+}
+
+#define KIT_FAILS(cond, status) Fails((cond), (status), __func__, __LINE__)
+
+constexpr int32_t MAX_FFT_ORDER = 16;
+constexpr double PI = 3.14159265358979323846;
+
+// Tables of one order N = 2^order: the N/2-point complex transform's bit reversal and
+// twiddles, and the twiddles of the real-to-complex split step. Kept in double so the
+// float results lose nothing to the tables.
+struct FftTables {
+    int32_t n = 0;
+    std::vector<uint32_t> bitReverse;     // N/2 entries
+    std::vector<double> complexTwiddles;  // e^(-2 pi i k / (N/2)), k < N/4, re/im pairs
+    std::vector<double> splitTwiddles;    // e^(-2 pi i k / N), k <= N/4, re/im pairs
+};
+
+std::atomic<FftTables*> g_tables[MAX_FFT_ORDER + 1];
+std::mutex g_tablesBuild;
+
+const FftTables* GetTables(int32_t order) {
+    FftTables* tables = g_tables[order].load(std::memory_order_acquire);
+    if (tables != nullptr) {
+        return tables;
+    }
+    std::lock_guard<std::mutex> guard(g_tablesBuild);
+    tables = g_tables[order].load(std::memory_order_relaxed);
+    if (tables != nullptr) {
+        return tables;
+    }
+    tables = new FftTables;  // kept for the life of the process
+    const int32_t n = 1 << order;
+    const int32_t m = n / 2;
+    tables->n = n;
+    tables->bitReverse.resize(m);
+    int32_t bits = 0;
+    while ((1 << bits) < m) {
+        ++bits;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        uint32_t r = 0;
+        for (int32_t b = 0; b < bits; ++b) {
+            r |= ((static_cast<uint32_t>(i) >> b) & 1u) << (bits - 1 - b);
+        }
+        tables->bitReverse[i] = r;
+    }
+    tables->complexTwiddles.resize(2 * (m / 2 > 0 ? m / 2 : 1));
+    for (int32_t k = 0; k < m / 2; ++k) {
+        tables->complexTwiddles[2 * k] = std::cos(2 * PI * k / m);
+        tables->complexTwiddles[2 * k + 1] = -std::sin(2 * PI * k / m);
+    }
+    tables->splitTwiddles.resize(2 * (n / 4 + 1));
+    for (int32_t k = 0; k <= n / 4; ++k) {
+        tables->splitTwiddles[2 * k] = std::cos(2 * PI * k / n);
+        tables->splitTwiddles[2 * k + 1] = -std::sin(2 * PI * k / n);
+    }
+    g_tables[order].store(tables, std::memory_order_release);
+    return tables;
+}
+
+// In-place complex FFT of m points stored as interleaved floats.
+void ComplexFft(float* a, int32_t m, const FftTables& t) {
+    for (int32_t i = 0; i < m; ++i) {
+        const uint32_t j = t.bitReverse[i];
+        if (j > static_cast<uint32_t>(i)) {
+            std::swap(a[2 * i], a[2 * j]);
+            std::swap(a[2 * i + 1], a[2 * j + 1]);
+        }
+    }
+    for (int32_t len = 2; len <= m; len <<= 1) {
+        const int32_t half = len / 2;
+        const int32_t step = m / len;
+        for (int32_t i = 0; i < m; i += len) {
+            for (int32_t j = 0; j < half; ++j) {
+                const double wr = t.complexTwiddles[2 * j * step];
+                const double wi = t.complexTwiddles[2 * j * step + 1];
+                float* u = a + 2 * (i + j);
+                float* v = a + 2 * (i + j + half);
+                const double vr = v[0] * wr - v[1] * wi;
+                const double vi = v[0] * wi + v[1] * wr;
+                const double ur = u[0];
+                const double ui = u[1];
+                u[0] = static_cast<float>(ur + vr);
+                u[1] = static_cast<float>(ui + vi);
+                v[0] = static_cast<float>(ur - vr);
+                v[1] = static_cast<float>(ui - vi);
+            }
+        }
+    }
+}
+
+// Forward real FFT: the samples are taken as n/2 complex values, transformed, and split
+// into the spectrum of the real sequence; then laid out in the packed order.
+void RealFftForward(float* buf, int32_t n, const FftTables& t) {
+    const int32_t m = n / 2;
+    ComplexFft(buf, m, t);
+
+    const float z0r = buf[0];
+    const float z0i = buf[1];
+    buf[0] = z0r + z0i;  // R0
+    buf[1] = z0r - z0i;  // R(N/2), moved to the end below
+    for (int32_t k = 1; k <= m / 2; ++k) {
+        const int32_t mk = m - k;
+        const double zkr = buf[2 * k], zki = buf[2 * k + 1];
+        const double zmr = buf[2 * mk], zmi = buf[2 * mk + 1];
+        // E = (Zk + conj(Zm)) / 2, O = -i (Zk - conj(Zm)) / 2
+        const double er = 0.5 * (zkr + zmr), ei = 0.5 * (zki - zmi);
+        const double or_ = 0.5 * (zki + zmi), oi = -0.5 * (zkr - zmr);
+        const double wr = t.splitTwiddles[2 * k], wi = t.splitTwiddles[2 * k + 1];
+        const double tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_;
+        // Xk = E + W^k O; X(m-k) = conj(E - W^k O)
+        buf[2 * k] = static_cast<float>(er + tr);
+        buf[2 * k + 1] = static_cast<float>(ei + ti);
+        if (mk != k) {
+            buf[2 * mk] = static_cast<float>(er - tr);
+            buf[2 * mk + 1] = static_cast<float>(-(ei - ti));
+        }
+    }
+    const float nyquist = buf[1];
+    std::memmove(buf + 1, buf + 2, sizeof(float) * (n - 2));
+    buf[n - 1] = nyquist;
+}
+
+}  // namespace
+
+NspErrorHandler nspRedirectError(NspErrorHandler handler) {
+    return g_handler.exchange(handler, std::memory_order_acq_rel);
+}
+
+void nspsRealFftl(float* buf, int32_t order, int32_t flags) {
+    if (KIT_FAILS(order < 1 || order > MAX_FFT_ORDER, NSP_StsBadLen)) {
+        return;
+    }
+    const FftTables* tables = GetTables(order);
+    if (flags == NSP_Init) {
+        return;
+    }
+    if (KIT_FAILS((flags & NSP_Forw) == 0 || (flags & NSP_OutRCPack) == 0, NSP_StsBadArg) ||
+        KIT_FAILS(buf == nullptr, NSP_StsNullPtr)) {
+        return;
+    }
+    RealFftForward(buf, tables->n, *tables);
+}
+
+void nspsWinHamming(float* buf, int32_t n) {
+    if (KIT_FAILS(buf == nullptr, NSP_StsNullPtr) || KIT_FAILS(n < 1, NSP_StsBadLen) || n == 1) {
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        buf[k] = static_cast<float>(buf[k] * (0.54 - 0.46 * std::cos(2 * PI * k / (n - 1))));
+    }
+}
+
+void nspsIirInitBq(int32_t type, const float* taps, int32_t numQuads, NspIirState* state) {
+    if (KIT_FAILS(taps == nullptr || state == nullptr, NSP_StsNullPtr) ||
+        KIT_FAILS(type != NSP_IirDefault, NSP_StsBadArg) ||
+        KIT_FAILS(numQuads < 1 || numQuads > NSP_IIR_MAX_SECTIONS, NSP_StsBadLen) ||
+        KIT_FAILS(state->initialised != 0, NSP_StsBadState)) {
+        return;
+    }
+    for (int32_t s = 0; s < numQuads; ++s) {
+        if (KIT_FAILS(taps[6 * s + 3] == 0.0f, NSP_StsDivByZero)) {
+            return;
+        }
+    }
+    for (int32_t s = 0; s < numQuads; ++s) {
+        const float* t = taps + 6 * s;
+        NspIirSection& section = state->sections[s];
+        section.b0 = t[0] / t[3];
+        section.b1 = t[1] / t[3];
+        section.b2 = t[2] / t[3];
+        section.a1 = t[4] / t[3];
+        section.a2 = t[5] / t[3];
+        section.mem[0] = 0.0f;
+        section.mem[1] = 0.0f;
+    }
+    state->numQuads = numQuads;
+    state->initialised = 1;
+}
+
+void nspIirFree(NspIirState* state) {
+    if (KIT_FAILS(state == nullptr, NSP_StsNullPtr) ||
+        KIT_FAILS(state->initialised == 0, NSP_StsBadState)) {
+        return;
+    }
+    state->initialised = 0;
+    state->numQuads = 0;
+}
+
+void nspsbIir(NspIirState* state, const float* src, float* dst, int32_t n) {
+    if (KIT_FAILS(state == nullptr || src == nullptr || dst == nullptr, NSP_StsNullPtr) ||
+        KIT_FAILS(n < 1, NSP_StsBadLen) || KIT_FAILS(state->initialised == 0, NSP_StsBadState)) {
+        return;
+    }
+    const int32_t quads = state->numQuads;
+    for (int32_t i = 0; i < n; ++i) {
+        float x = src[i];
+        for (int32_t s = 0; s < quads; ++s) {
+            NspIirSection& q = state->sections[s];
+            const float y = q.b0 * x + q.mem[0];
+            q.mem[0] = q.b1 * x - q.a1 * y + q.mem[1];
+            q.mem[1] = q.b2 * x - q.a2 * y;
+            x = y;
+        }
+        dst[i] = x;
+    }
+}
+
+void nspsbMpy1(float value, float* buf, int32_t n) {
+    if (KIT_FAILS(buf == nullptr, NSP_StsNullPtr) || KIT_FAILS(n < 1, NSP_StsBadLen)) {
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        buf[k] *= value;
+    }
+}
+
+void nspcbInvThresh1(SCplx* vec, int32_t n, float thresh) {
+    if (KIT_FAILS(vec == nullptr, NSP_StsNullPtr) || KIT_FAILS(n < 1, NSP_StsBadLen) ||
+        KIT_FAILS(thresh == 0.0f, NSP_StsDivByZero)) {
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        const double re = vec[k].re, im = vec[k].im;
+        const double mag2 = re * re + im * im;
+        if (mag2 == 0.0) {
+            vec[k].re = static_cast<float>(1.0 / thresh);
+            vec[k].im = 0.0f;
+            continue;
+        }
+        const double mag = std::sqrt(mag2);
+        if (mag < thresh) {
+            // Phase of 1 / v is that of conj(v); magnitude 1 / thresh.
+            vec[k].re = static_cast<float>(re / mag / thresh);
+            vec[k].im = static_cast<float>(-im / mag / thresh);
+        } else {
+            vec[k].re = static_cast<float>(re / mag2);
+            vec[k].im = static_cast<float>(-im / mag2);
+        }
+    }
+}
+
+void nspcbMpy2(const SCplx* src, SCplx* dst, int32_t n) {
+    if (KIT_FAILS(src == nullptr || dst == nullptr, NSP_StsNullPtr) ||
+        KIT_FAILS(n < 1, NSP_StsBadLen)) {
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        const float re = dst[k].re * src[k].re - dst[k].im * src[k].im;
+        const float im = dst[k].re * src[k].im + dst[k].im * src[k].re;
+        dst[k].re = re;
+        dst[k].im = im;
+    }
+}
+
+float nspsMean(const float* buf, int32_t n) {
+    if (KIT_FAILS(buf == nullptr, NSP_StsNullPtr) || KIT_FAILS(n < 1, NSP_StsBadLen)) {
+        return 0.0f;
+    }
+    double sum = 0.0;
+    for (int32_t k = 0; k < n; ++k) {
+        sum += buf[k];
+    }
+    return static_cast<float>(sum / n);
+}
+
+void nspsbCopy(const float* src, float* dst, int32_t n) {
+    if (KIT_FAILS(src == nullptr || dst == nullptr, NSP_StsNullPtr) ||
+        KIT_FAILS(n < 1, NSP_StsBadLen)) {
+        return;
+    }
+    std::memmove(dst, src, sizeof(float) * n);
+}
+
+void nspsbAdd2(const float* src, float* dst, int32_t n) {
+    if (KIT_FAILS(src == nullptr || dst == nullptr, NSP_StsNullPtr) ||
+        KIT_FAILS(n < 1, NSP_StsBadLen)) {
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        dst[k] += src[k];
+    }
+}
+
+void nspsbNormalize(const float* src, float* dst, int32_t n, float offset, float factor) {
+    if (KIT_FAILS(src == nullptr || dst == nullptr, NSP_StsNullPtr) ||
+        KIT_FAILS(n < 1, NSP_StsBadLen) || KIT_FAILS(factor == 0.0f, NSP_StsDivByZero)) {
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        dst[k] = (src[k] - offset) / factor;
+    }
+}

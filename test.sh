@@ -1,0 +1,61 @@
+#!/bin/bash
+# Builds and runs every test: the native tree, the same tests under ASan+UBSan, the
+# concurrency tests under ThreadSanitizer, and the cross-built tests under Wine.
+# Ends with one line "N passed, N failed" for all of them; exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+./tools/setup.sh || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
+mkdir -p build
+
+passed=0 failed=0 skipped=0
+log=build/test-logs
+mkdir -p "$log"
+
+# count TREE LOGFILE: adds the ctest summary of one run to the totals.
+count() {
+  local tree=$1 file=$2 total fails skips
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$file" | tail -1)
+  fails=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$file" | tail -1)
+  skips=$(grep -c '\*\*\*Skipped\| Skipped ' "$file" || true)
+  if [ -z "$total" ]; then
+    echo "[$tree] no test summary (see $file)"
+    failed=$((failed + 1))
+    return
+  fi
+  passed=$((passed + total - fails - skips))
+  failed=$((failed + fails))
+  skipped=$((skipped + skips))
+  echo "[$tree] $((total - fails - skips)) passed, $fails failed, $skips skipped"
+}
+
+# run TREE [ctest args...]: builds the tree and runs its tests.
+run() {
+  local tree=$1; shift
+  if ! ./tools/build-tree.sh "$tree" >"$log/$tree.build.log" 2>&1; then
+    echo "[$tree] build failed:"; tail -30 "$log/$tree.build.log"
+    failed=$((failed + 1))
+    return
+  fi
+  ctest --test-dir "build/$tree" --output-on-failure --timeout 120 -j"$(nproc)" "$@" \
+    >"$log/$tree.ctest.log" 2>&1
+  grep -E '\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception|Failed  ' "$log/$tree.ctest.log" | head -40
+  count "$tree" "$log/$tree.ctest.log"
+}
+
+run native
+run asan
+run tsan -R 'Concurrency'
+
+# The cross-built tests run under Wine, with a display for those that open windows.
+. tools/wine-env.sh
+wine_env_start
+run win32
+wine_env_stop
+
+if [ "$skipped" -gt 0 ]; then
+  echo "$passed passed, $failed failed, $skipped skipped"
+else
+  echo "$passed passed, $failed failed"
+fi
+[ "$failed" -eq 0 ]

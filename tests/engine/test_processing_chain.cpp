@@ -40,6 +40,12 @@ void MakeTransparent(TestEngine& e) {
     e.SetFloat(PARAM_REVERB_DRY, 0.5f, false);
 }
 
+// A transparent engine whose order runs the imaging stage alone.
+void ImagingOnly(TestEngine& e) {
+    MakeTransparent(e);
+    SetOrder(e, {COMPONENT_IMAGING, 9, 9, 9, 9, 9, 9});
+}
+
 TEST(ProcessingChain, GlobalBypassCopiesExactlyAndTouchesNoMeter) {
     TestEngine e;
     e.SetSwitch(SWITCH_GLOBAL_BYPASS, true, false);
@@ -123,8 +129,7 @@ TEST(ProcessingChain, EachReverbSwapsTheCurrentPair) {
 
 TEST(ProcessingChain, PanAppliesAndOffsetSignFlipsEvery128Frames) {
     TestEngine e;
-    MakeTransparent(e);
-    SetOrder(e, {COMPONENT_IMAGING, 9, 9, 9, 9, 9, 9});
+    ImagingOnly(e);
     Block silent(300);
     std::fill(silent.il.begin(), silent.il.end(), 0.0f);
     std::fill(silent.ir.begin(), silent.ir.end(), 0.0f);
@@ -138,8 +143,7 @@ TEST(ProcessingChain, PanAppliesAndOffsetSignFlipsEvery128Frames) {
 
     // Pan p: left times (1 - p), right times (1 + p), then the offset.
     TestEngine panned;
-    MakeTransparent(panned);
-    SetOrder(panned, {COMPONENT_IMAGING, 9, 9, 9, 9, 9, 9});
+    ImagingOnly(panned);
     panned.SetFloat(PARAM_PAN, 0.5f, false);
     Block b(100, 3);
     const std::vector<float> l = b.il, r = b.ir;
@@ -153,8 +157,7 @@ TEST(ProcessingChain, PanAppliesAndOffsetSignFlipsEvery128Frames) {
 TEST(ProcessingChain, ImagingSwitchesInOrder) {
     // Swap, then invert left, then invert right; mono last.
     TestEngine e;
-    MakeTransparent(e);
-    SetOrder(e, {COMPONENT_IMAGING, 9, 9, 9, 9, 9, 9});
+    ImagingOnly(e);
     e.SetSwitch(SWITCH_SWAP_CHANNELS, true, false);
     e.SetSwitch(SWITCH_INVERT_LEFT, true, false);
     Block b(50, 8);
@@ -166,8 +169,7 @@ TEST(ProcessingChain, ImagingSwitchesInOrder) {
     }
     // Mono of a centred signal with the left inverted is silence but for the offsets.
     TestEngine mono;
-    MakeTransparent(mono);
-    SetOrder(mono, {COMPONENT_IMAGING, 9, 9, 9, 9, 9, 9});
+    ImagingOnly(mono);
     mono.SetSwitch(SWITCH_MIX_TO_MONO, true, false);
     mono.SetSwitch(SWITCH_INVERT_LEFT, true, false);
     Block c(400, 4);
@@ -179,8 +181,7 @@ TEST(ProcessingChain, ImagingSwitchesInOrder) {
     }
     // Imaging bypass leaves everything, offsets included.
     TestEngine bypassed;
-    MakeTransparent(bypassed);
-    SetOrder(bypassed, {COMPONENT_IMAGING, 9, 9, 9, 9, 9, 9});
+    ImagingOnly(bypassed);
     bypassed.SetSwitch(SWITCH_IMAGING_BYPASS, true, false);
     bypassed.SetSwitch(SWITCH_INVERT_LEFT, true, false);
     Block d(20, 2);

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds and runs every test: the native tree, the same tests under ASan+UBSan, the
-# concurrency tests under ThreadSanitizer, and the cross-built tests under Wine.
+# concurrency tests under ThreadSanitizer, a bounded fuzz run of the configuration
+# file reader, and the cross-built tests under Wine.
 # Ends with one line "N passed, N failed" for all of them; exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -46,6 +47,16 @@ run() {
 run native
 run asan
 run tsan -R 'Concurrency'
+
+# The configuration file reader under libFuzzer (ASan+UBSan) for a bounded time: one
+# entry, passed when it ends without a finding.
+if ./tools/fuzz.sh 60 >"$log/fuzz.log" 2>&1; then
+  passed=$((passed + 1))
+  echo "[fuzz] passed: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log/fuzz.log" | tail -1)"
+else
+  failed=$((failed + 1))
+  echo "[fuzz] failed (see $log/fuzz.log):"; tail -30 "$log/fuzz.log"
+fi
 
 # The cross-built tests run under Wine, with a display for those that open windows.
 . tools/wine-env.sh

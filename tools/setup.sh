@@ -6,7 +6,8 @@ export DEBIAN_FRONTEND=noninteractive
 
 PKGS="cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev libtinyxml-dev
       g++-mingw-w64-i686 wine wine32:i386 xvfb xauth fonts-wine fonts-liberation
-      imagemagick x11-apps fp-utils libchm-bin dpkg-dev valgrind"
+      imagemagick x11-apps fp-utils libchm-bin dpkg-dev valgrind
+      clang libclang-rt-14-dev"
 
 SUDO=
 [ "$(id -u)" = 0 ] || SUDO=sudo

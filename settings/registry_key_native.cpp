@@ -44,6 +44,12 @@ struct OpenKey {
     std::string path;
 };
 
+// The key an open handle names, or null once it has been deleted. Call with the lock held.
+StoredKey* FindKey(void* handle) {
+    auto key = Keys().find(static_cast<OpenKey*>(handle)->path);
+    return key == Keys().end() ? nullptr : &key->second;
+}
+
 }  // namespace
 
 RegistryKey RegistryKey::OpenForRead(HKEY root, const std::string& subkey) {
@@ -78,12 +84,12 @@ bool RegistryKey::Query(const std::string& name, uint32_t* type, void* data, uin
         return false;
     }
     std::lock_guard<std::mutex> lock(RegistryMutex());
-    auto key = Keys().find(static_cast<OpenKey*>(handle_)->path);
-    if (key == Keys().end()) {
+    StoredKey* key = FindKey(handle_);
+    if (key == nullptr) {
         return false;
     }
-    auto value = key->second.values.find(Folded(name));
-    if (value == key->second.values.end()) {
+    auto value = key->values.find(Folded(name));
+    if (value == key->values.end()) {
         return false;
     }
     const uint32_t capacity = *size;
@@ -106,11 +112,11 @@ bool RegistryKey::Set(const std::string& name, uint32_t type, const void* data, 
         return false;
     }
     std::lock_guard<std::mutex> lock(RegistryMutex());
-    auto key = Keys().find(static_cast<OpenKey*>(handle_)->path);
-    if (key == Keys().end()) {
+    StoredKey* key = FindKey(handle_);
+    if (key == nullptr) {
         return false;
     }
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    key->second.values[Folded(name)] = StoredValue{type, std::vector<uint8_t>(p, p + size)};
+    key->values[Folded(name)] = StoredValue{type, std::vector<uint8_t>(p, p + size)};
     return true;
 }

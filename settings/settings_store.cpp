@@ -273,12 +273,22 @@ void SettingsStore::ReplacePreset(size_t position, const Preset& preset) {
     }
 }
 
-size_t SettingsStore::InsertPreset(const Preset& preset, size_t position) {
-    if (position > presets_.size()) {
-        position = presets_.size();
+namespace {
+
+// Inserts a copy before the position; a position past the end appends.
+template <typename T>
+size_t InsertAt(std::list<T>& list, const T& item, size_t position) {
+    if (position > list.size()) {
+        position = list.size();
     }
-    presets_.insert(std::next(presets_.begin(), position), preset);
+    list.insert(std::next(list.begin(), position), item);
     return position;
+}
+
+}  // namespace
+
+size_t SettingsStore::InsertPreset(const Preset& preset, size_t position) {
+    return InsertAt(presets_, preset, position);
 }
 
 void SettingsStore::DeletePreset(size_t position) {
@@ -291,11 +301,7 @@ void SettingsStore::DeletePreset(size_t position) {
 }
 
 size_t SettingsStore::InsertReference(const PresetReference& reference, size_t position) {
-    if (position > references_.size()) {
-        position = references_.size();
-    }
-    references_.insert(std::next(references_.begin(), position), reference);
-    return position;
+    return InsertAt(references_, reference, position);
 }
 
 void SettingsStore::EraseReference(size_t position) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -12,10 +11,12 @@
 
 #include "settings/registry_settings.h"
 #include "settings/update_check.h"
+#include "tests/settings/opened_addresses.h"
 #include "tests/settings/settings_test_files.h"
 
 namespace {
 
+using settings_test::OpenedAddresses;
 using settings_test::ScratchKey;
 
 // An HTTP server on a free loopback port inside the test: it answers every request
@@ -92,52 +93,31 @@ std::string Notice(uint32_t number, const std::string& url) {
     return "<notice number=\"" + std::to_string(number) + "\">" + url + "</notice>";
 }
 
-struct Opened {
-    std::mutex mutex;
-    std::vector<std::string> urls;
-    std::atomic<int> count{0};
-    static void Record(const std::string& url, void* context) {
-        auto* self = static_cast<Opened*>(context);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->urls.push_back(url);
-        self->count++;
-    }
-};
-
-UpdateCheckSettings SettingsFor(const LoopbackServer& server, const ScratchKey& key, Opened& opened) {
-    UpdateCheckSettings s;
-    s.server = server.Address();
-    s.subkey = key.Subkey();
-    s.open = Opened::Record;
-    s.openContext = &opened;
-    return s;
-}
-
 const char* REQUEST_LINE = "GET /updates/page.asp?app=wa3mrd HTTP/1.1";
 
 TEST(UpdateCheck, ANewNoticeIsFetchedOnceAndOpenedOnce) {
     ScratchKey key;
-    Opened opened;
+    OpenedAddresses opened;
     const std::string url = "http://127.0.0.1/news/13.html";
     LoopbackServer server(Reply(Notice(13, url)));
-    const UpdateCheckSettings settings = SettingsFor(server, key, opened);
+    const UpdateCheckSettings settings = opened.SettingsFor(server.Address(), key.Subkey());
     ASSERT_TRUE(RegistrySettings(HKEY_CURRENT_USER, key.Subkey()).SetDword("update_notice", 12));
 
     RunUpdateCheck(settings);
     EXPECT_EQ(server.Requests(), std::vector<std::string>{REQUEST_LINE});
-    EXPECT_EQ(opened.urls, std::vector<std::string>{url});
+    EXPECT_EQ(opened.Urls(), std::vector<std::string>{url});
     EXPECT_EQ(RegistrySettings(HKEY_CURRENT_USER, key.Subkey()).GetDword("update_notice", 0), 13u);
 
     RunUpdateCheck(settings);
     EXPECT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(opened.urls.size(), 1u) << "a rerun opens nothing";
+    EXPECT_EQ(opened.Urls().size(), 1u) << "a rerun opens nothing";
 }
 
 TEST(UpdateCheck, StartRunsOnItsOwnThreadUnlessTheNetworkIsOff) {
     ScratchKey key;
-    Opened opened;
+    OpenedAddresses opened;
     LoopbackServer server(Reply(Notice(1, "http://127.0.0.1/n")));
-    const UpdateCheckSettings settings = SettingsFor(server, key, opened);
+    const UpdateCheckSettings settings = opened.SettingsFor(server.Address(), key.Subkey());
 
     key.SetRaw("network_off", REG_DWORD, "\1\0\0\0", 4);
     EXPECT_FALSE(StartUpdateCheck(settings));
@@ -147,10 +127,10 @@ TEST(UpdateCheck, StartRunsOnItsOwnThreadUnlessTheNetworkIsOff) {
     key.SetRaw("network_off", REG_DWORD, "\0\0\0\0", 4);
     ASSERT_TRUE(StartUpdateCheck(settings));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (opened.count.load() == 0 && std::chrono::steady_clock::now() < end) {
+    while (opened.Count() == 0 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(opened.count.load(), 1);
+    EXPECT_EQ(opened.Count(), 1);
     EXPECT_EQ(server.Requests(), std::vector<std::string>{REQUEST_LINE});
 }
 
@@ -177,10 +157,10 @@ TEST(UpdateCheck, HostileRepliesOpenNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchKey key;
-        Opened opened;
+        OpenedAddresses opened;
         LoopbackServer server(c.reply);
-        RunUpdateCheck(SettingsFor(server, key, opened));
-        EXPECT_TRUE(opened.urls.empty());
+        RunUpdateCheck(opened.SettingsFor(server.Address(), key.Subkey()));
+        EXPECT_TRUE(opened.Urls().empty());
         uint32_t shown = 0;
         EXPECT_FALSE(ReadRegNumber(HKEY_CURRENT_USER, key.Subkey(), "update_notice", shown));
     }
@@ -188,19 +168,14 @@ TEST(UpdateCheck, HostileRepliesOpenNothing) {
 
 TEST(UpdateCheck, AClosedPortEndsQuietly) {
     ScratchKey key;
-    Opened opened;
+    OpenedAddresses opened;
     std::string address;
     {
         LoopbackServer gone("");
         address = gone.Address();
     }
-    UpdateCheckSettings s;
-    s.server = address;
-    s.subkey = key.Subkey();
-    s.open = Opened::Record;
-    s.openContext = &opened;
-    RunUpdateCheck(s);
-    EXPECT_TRUE(opened.urls.empty());
+    RunUpdateCheck(opened.SettingsFor(address, key.Subkey()));
+    EXPECT_TRUE(opened.Urls().empty());
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include "settings/registry_settings.h"
 #include "settings/update_notice.h"
+#include "tests/settings/opened_addresses.h"
 #include "tests/settings/settings_test_files.h"
 
 namespace {
 
+using settings_test::OpenedAddresses;
 using settings_test::ScratchKey;
 
 TEST(UpdateNotice, ParsesTheNumberAsAtolAndNeedsATextFirstChild) {
@@ -82,13 +84,6 @@ TEST(UpdateNotice, OpensOnlyPrintableHttpAddressesOnTheServersHost) {
     EXPECT_EQ(UrlHost("ftp://korvane.test/"), "");
 }
 
-struct Opened {
-    std::vector<std::string> urls;
-    static void Record(const std::string& url, void* context) {
-        static_cast<Opened*>(context)->urls.push_back(url);
-    }
-};
-
 TEST(UpdateNotice, ANewerNumberIsRecordedAndOpenedOnce) {
     struct Case {
         const char* what;
@@ -109,12 +104,8 @@ TEST(UpdateNotice, ANewerNumberIsRecordedAndOpenedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchKey key;
-        Opened opened;
-        UpdateCheckSettings settings;
-        settings.server = "http://korvane.test:8080";
-        settings.subkey = key.Subkey();
-        settings.open = Opened::Record;
-        settings.openContext = &opened;
+        OpenedAddresses opened;
+        const UpdateCheckSettings settings = opened.SettingsFor("http://korvane.test:8080", key.Subkey());
         const RegistrySettings values(HKEY_CURRENT_USER, key.Subkey());
         if (c.stored) {
             ASSERT_TRUE(values.SetDword("update_notice", c.shown));
@@ -124,22 +115,18 @@ TEST(UpdateNotice, ANewerNumberIsRecordedAndOpenedOnce) {
         EXPECT_EQ(ShowUpdateNotice(reply, settings), c.opens);
         EXPECT_EQ(values.GetDword("update_notice", 0), c.after);
         EXPECT_FALSE(ShowUpdateNotice(reply, settings)) << "a rerun opens nothing";
-        EXPECT_EQ(opened.urls, c.opens ? std::vector<std::string>{"http://korvane.test/n"}
+        EXPECT_EQ(opened.Urls(), c.opens ? std::vector<std::string>{"http://korvane.test/n"}
                                        : std::vector<std::string>{});
     }
 }
 
 TEST(UpdateNotice, AnAddressElsewhereChangesNothing) {
     ScratchKey key;
-    Opened opened;
-    UpdateCheckSettings settings;
-    settings.server = "http://korvane.test";
-    settings.subkey = key.Subkey();
-    settings.open = Opened::Record;
-    settings.openContext = &opened;
+    OpenedAddresses opened;
+    const UpdateCheckSettings settings = opened.SettingsFor("http://korvane.test", key.Subkey());
     EXPECT_FALSE(ShowUpdateNotice("<n number=\"5\">file:///c:/x.exe</n>", settings));
     EXPECT_FALSE(ShowUpdateNotice("<n number=\"5\">http://evil.test/</n>", settings));
-    EXPECT_TRUE(opened.urls.empty());
+    EXPECT_TRUE(opened.Urls().empty());
     uint32_t shown = 0;
     EXPECT_FALSE(ReadRegNumber(HKEY_CURRENT_USER, key.Subkey(), "update_notice", shown));
 }

@@ -12,6 +12,16 @@
 // The product's own key in the current user's hive ("Minimized", "network_off",
 // "update_notice").
 constexpr const char* PRODUCT_REGISTRY_KEY = "Software\\Korvane\\Mirel\\Velmora";
+constexpr const char* MINIMIZED_VALUE = "Minimized";
+
+// The installer's uninstall key of this product in the machine hive, whose value
+// "Inno Setup: App Path" names the installation folder. The key's name belongs to the
+// installation, so a build may set another.
+#ifndef KV_UNINSTALL_KEY
+#define KV_UNINSTALL_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KvMirelFx_is1"
+#endif
+constexpr const char* UNINSTALL_REGISTRY_KEY = KV_UNINSTALL_KEY;
+constexpr const char* APP_PATH_VALUE = "Inno Setup: App Path";
 
 // One call each: open or create the key, one value, close. Writers return false on
 // any failure; readers return false for a missing key or value, a wrong type, or a

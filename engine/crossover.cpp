@@ -9,10 +9,11 @@ constexpr uint32_t LOWPASS = FILTER_BUTTERWORTH | FILTER_LOWPASS;
 constexpr uint32_t BANDPASS = FILTER_BUTTERWORTH | FILTER_BANDPASS;
 constexpr uint32_t HIGHPASS = FILTER_BUTTERWORTH | FILTER_HIGHPASS;
 
-// Fourth-order section with the band-pass numerator 1, 0, -2, 0, 1.
-float BandSection(float x0, const float* x, const float* fb, float* y) {
-    const float out = x0 - 2.0f * x[1] + x[3] + fb[3] * y[0] + fb[2] * y[1] + fb[1] * y[2] +
-                      fb[0] * y[3];
+// Fourth-order section with the band-pass numerator 1, 0, -2, 0, 1 (in double, as
+// SquaredSection explains).
+double BandSection(double x0, const double* x, const float* fb, double* y) {
+    const double out = x0 - 2.0 * x[1] + x[3] + fb[3] * y[0] + fb[2] * y[1] + fb[1] * y[2] +
+                       fb[0] * y[3];
     y[3] = y[2];
     y[2] = y[1];
     y[1] = y[0];
@@ -20,7 +21,7 @@ float BandSection(float x0, const float* x, const float* fb, float* y) {
     return out;
 }
 
-void Push(float* history, float x) {
+void Push(double* history, double x) {
     history[3] = history[2];
     history[2] = history[1];
     history[1] = history[0];
@@ -92,10 +93,10 @@ void Crossover::Design() {
     ClearState();
 }
 
-float Crossover::BandPassStep(ChannelMemory& m, float x) {
-    const float first = BandSection(x, m.input, bandPass_.feedback, m.bandFirstOut);
-    const float in = bandPass_.inverseGainSquared * first;
-    const float out = BandSection(in, m.bandSecondIn, bandPass_.feedback, m.bandSecondOut);
+double Crossover::BandPassStep(ChannelMemory& m, double x) {
+    const double first = BandSection(x, m.input, bandPass_.feedback, m.bandFirstOut);
+    const double in = bandPass_.inverseGainSquared * first;
+    const double out = BandSection(in, m.bandSecondIn, bandPass_.feedback, m.bandSecondOut);
     Push(m.bandSecondIn, in);
     return out;
 }
@@ -117,7 +118,7 @@ void Crossover::Process(const float* inL, const float* inR, float* lowL, float* 
         for (int c = 0; c < 2; ++c) {
             ChannelMemory& m = memory_[c];
             const float x = in[c][i];
-            float l = 0.0f, b = 0.0f, h = 0.0f;
+            double l = 0.0, b = 0.0, h = 0.0;
             switch (mode) {
             case Mode::ThreeBands:
                 l = lowGain * m.low.Step(x, m.input[0], m.input[1], 2.0f, lowPass_);
@@ -135,12 +136,12 @@ void Crossover::Process(const float* inL, const float* inR, float* lowL, float* 
             if (mode != Mode::OneBand) {
                 Push(m.input, x);
             }
-            low[c][i] = l;
-            mid[c][i] = b;
-            high[c][i] = h;
-            peaks[0] = std::fmax(peaks[0], std::fabs(l));
+            low[c][i] = static_cast<float>(l);
+            mid[c][i] = static_cast<float>(b);
+            high[c][i] = static_cast<float>(h);
+            peaks[0] = std::fmax(peaks[0], std::fabs(low[c][i]));
             if (mode == Mode::ThreeBands) {
-                peaks[1] = std::fmax(peaks[1], std::fabs(h));
+                peaks[1] = std::fmax(peaks[1], std::fabs(high[c][i]));
             }
         }
     }

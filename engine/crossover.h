@@ -34,14 +34,14 @@ private:
 
     // Filter memory of one channel.
     struct ChannelMemory {
-        float input[4];  // x[n-1] .. x[n-4], shared by the three bands
+        double input[4];  // x[n-1] .. x[n-4], shared by the three bands
         SquaredSection low;
         SquaredSection high;
-        float bandFirstOut[4];  // y1[n-1] .. y1[n-4]
-        float bandSecondIn[4];  // x2[n-1] .. x2[n-4]
-        float bandSecondOut[4];
+        double bandFirstOut[4];  // y1[n-1] .. y1[n-4]
+        double bandSecondIn[4];  // x2[n-1] .. x2[n-4]
+        double bandSecondOut[4];
     };
-    float BandPassStep(ChannelMemory& m, float x);
+    double BandPassStep(ChannelMemory& m, double x);
 
     uint32_t sampleRate_ = 44100;
     float lowCutoff_ = 125.8f;

@@ -69,23 +69,25 @@ void SetPoleMask(uint32_t mask);
 // widener use it: the numerator 1, c, 1 is fixed (c = 2 low-pass, -2 high-pass), the
 // feedback comes from the design, and the second pass filters inverseGainSquared times
 // the first pass's output of the previous sample, so the cascade has unity gain at the
-// design's reference frequency and one sample of extra delay.
+// design's reference frequency and one sample of extra delay. The memory and the sums
+// are in double: with the numerator unnormalised and poles close to z = 1 at low
+// cutoffs, float sums would add rounding noise of several percent near the corner.
 struct SquaredSection {
-    float firstOut[2];   // y1[n-1], y1[n-2]
-    float secondIn[2];   // x2[n-1], x2[n-2]
-    float secondOut[2];  // y2[n-1], y2[n-2]
+    double firstOut[2];   // y1[n-1], y1[n-2]
+    double secondIn[2];   // x2[n-1], x2[n-2]
+    double secondOut[2];  // y2[n-1], y2[n-2]
 
     // x0, x1, x2: the input x[n], x[n-1], x[n-2]. Returns the second pass's output.
-    float Step(float x0, float x1, float x2, float c, const FilterDesign& d) {
-        const float in = d.inverseGainSquared * firstOut[0];
-        const float out = in + c * secondIn[0] + secondIn[1] + d.feedback[1] * secondOut[0] +
-                          d.feedback[0] * secondOut[1];
+    double Step(double x0, double x1, double x2, double c, const FilterDesign& d) {
+        const double in = d.inverseGainSquared * firstOut[0];
+        const double out = in + c * secondIn[0] + secondIn[1] + d.feedback[1] * secondOut[0] +
+                           d.feedback[0] * secondOut[1];
         secondIn[1] = secondIn[0];
         secondIn[0] = in;
         secondOut[1] = secondOut[0];
         secondOut[0] = out;
-        const float first = x0 + c * x1 + x2 + d.feedback[1] * firstOut[0] +
-                            d.feedback[0] * firstOut[1];
+        const double first = x0 + c * x1 + x2 + d.feedback[1] * firstOut[0] +
+                             d.feedback[0] * firstOut[1];
         firstOut[1] = firstOut[0];
         firstOut[0] = first;
         return out;

@@ -81,8 +81,8 @@ void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
         for (int c = 0; c < 2; ++c) {
             ChannelMemory& m = memory_[c];
             const float x = in[c][i];
-            low[c][i] = m.low.Step(x, m.input[0], m.input[1], 2.0f, lowPass_);
-            high[c][i] = m.high.Step(x, m.input[0], m.input[1], -2.0f, highPass_);
+            low[c][i] = static_cast<float>(m.low.Step(x, m.input[0], m.input[1], 2.0, lowPass_));
+            high[c][i] = static_cast<float>(m.high.Step(x, m.input[0], m.input[1], -2.0, highPass_));
             m.input[1] = m.input[0];
             m.input[0] = x;
         }

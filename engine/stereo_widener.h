@@ -36,7 +36,7 @@ private:
     void ProcessPiece(float* left, float* right, uint32_t n);
 
     struct ChannelMemory {
-        float input[2];  // x[n-1], x[n-2]
+        double input[2];  // x[n-1], x[n-2]
         SquaredSection low;
         SquaredSection high;
     };

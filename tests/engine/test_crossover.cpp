@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "engine/crossover.h"
@@ -12,17 +11,8 @@
 namespace {
 
 using dsp_reference::Complex;
+using dsp_reference::Noise;
 using dsp_reference::PI;
-
-std::vector<float> Noise(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x) {
-        v = dist(rng);
-    }
-    return x;
-}
 
 struct Bands {
     explicit Bands(size_t n) : low{std::vector<float>(n), std::vector<float>(n)},

@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 namespace {
 
 using dsp_reference::Complex;
+using dsp_reference::Noise;
 using dsp_reference::PI;
 
 Complex BiquadResponse(const float c[6], double f) {
@@ -23,16 +23,6 @@ Complex BiquadResponse(const float c[6], double f) {
         d[i] = c[i];
     }
     return (d[0] + d[1] * z1 + d[2] * z1 * z1) / (d[3] + d[4] * z1 + d[5] * z1 * z1);
-}
-
-std::vector<float> Noise(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x) {
-        v = dist(rng);
-    }
-    return x;
 }
 
 // Transposed direct form II in double, the kit's section form, as a naive reference.

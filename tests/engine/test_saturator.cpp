@@ -2,20 +2,16 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "engine/saturator.h"
+#include "tests/support/dsp_reference.h"
 
 namespace {
 
+// Noise with both zeros at the front.
 std::vector<float> Signal(size_t n, unsigned seed, float scale) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-scale, scale);
-    std::vector<float> x(n);
-    for (float& v : x) {
-        v = dist(rng);
-    }
+    std::vector<float> x = dsp_reference::Noise(n, seed, scale);
     x[0] = 0.0f;
     x[1] = -0.0f;
     return x;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "engine/stereo_widener.h"
@@ -11,17 +10,8 @@
 namespace {
 
 using dsp_reference::Complex;
+using dsp_reference::Noise;
 using dsp_reference::PI;
-
-std::vector<float> Noise(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x) {
-        v = dist(rng);
-    }
-    return x;
-}
 
 void Widen(StereoWidener& w, std::vector<float>& left, std::vector<float>& right) {
     const uint32_t n = static_cast<uint32_t>(left.size());

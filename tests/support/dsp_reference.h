@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 #include "engine/filter_designer.h"
@@ -13,6 +14,17 @@ namespace dsp_reference {
 using Complex = std::complex<double>;
 
 constexpr double PI = 3.14159265358979323846;
+
+// Uniform white noise in [-scale, scale], reproducible by seed.
+inline std::vector<float> Noise(size_t n, unsigned seed, float scale = 1.0f) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-scale, scale);
+    std::vector<float> x(n);
+    for (float& v : x) {
+        v = dist(rng);
+    }
+    return x;
+}
 
 inline Complex AtFrequency(double f) { return std::polar(1.0, 2 * PI * f); }
 

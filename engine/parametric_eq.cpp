@@ -67,8 +67,8 @@ void ParametricEq::CalcPeaking(float out[6], float hz, float gainDb, float q) co
     // The steps round to single precision where the filter's own arithmetic does.
     const float a = static_cast<float>(std::pow(10.0, gainDb * 0.025));
     const float w0 = 6.2831855f * hz / fs;
-    const float cosW0 = static_cast<float>(std::cos(w0));
-    const float alpha = static_cast<float>(std::sin(w0) / (q + q));
+    const float cosW0 = static_cast<float>(std::cos(static_cast<double>(w0)));
+    const float alpha = static_cast<float>(std::sin(static_cast<double>(w0)) / (q + q));
     const float b0 = 1.0f + alpha * a;
     const float b1 = -2.0f * cosW0;
     const float b2 = 1.0f - alpha * a;

@@ -1,23 +1,148 @@
 #include "engine/crossover.h"
 
+#include <cmath>
 #include <cstring>
 
-// Pass-through until the crossover is built: everything goes to the mid band.
-Crossover::Crossover() = default;
-void Crossover::SetLowCutoff(float) {}
-void Crossover::SetHighCutoff(float) {}
-void Crossover::SetSampleRate(uint32_t) {}
-void Crossover::ClearState() {}
+namespace {
 
-void Crossover::Process(const float* inL, const float* inR, float* lowL, float* lowR, float* midL,
-                        float* midR, float* highL, float* highR, float*, uint32_t n, bool, bool) {
-    if (n == 0) {
-        return;
+constexpr uint32_t LOWPASS = FILTER_BUTTERWORTH | FILTER_LOWPASS;
+constexpr uint32_t BANDPASS = FILTER_BUTTERWORTH | FILTER_BANDPASS;
+constexpr uint32_t HIGHPASS = FILTER_BUTTERWORTH | FILTER_HIGHPASS;
+
+// Fourth-order section with the band-pass numerator 1, 0, -2, 0, 1 (in double, as
+// SquaredSection explains).
+double BandSection(double x0, const double* x, const float* fb, double* y) {
+    const double out = x0 - 2.0 * x[1] + x[3] + fb[3] * y[0] + fb[2] * y[1] + fb[1] * y[2] +
+                       fb[0] * y[3];
+    y[3] = y[2];
+    y[2] = y[1];
+    y[1] = y[0];
+    y[0] = out;
+    return out;
+}
+
+void Push(double* history, double x) {
+    history[3] = history[2];
+    history[2] = history[1];
+    history[1] = history[0];
+    history[0] = x;
+}
+
+float DbToGain(float db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
+
+}  // namespace
+
+Crossover::Crossover() {
+    std::memset(&lowPass_, 0, sizeof(lowPass_));
+    std::memset(&bandPass_, 0, sizeof(bandPass_));
+    std::memset(&highPass_, 0, sizeof(highPass_));
+    SetLowCutoff(lowCutoff_);
+    SetHighCutoff(highCutoff_);
+}
+
+void Crossover::SetLowCutoff(float hz) {
+    lowCutoff_ = hz;
+    Design();
+}
+
+void Crossover::SetHighCutoff(float hz) {
+    highCutoff_ = hz;
+    Design();
+}
+
+void Crossover::SetSampleRate(uint32_t rate) {
+    if (rate != sampleRate_) {
+        sampleRate_ = rate;
+        Design();
     }
-    std::memset(lowL, 0, sizeof(float) * n);
-    std::memset(lowR, 0, sizeof(float) * n);
-    std::memset(highL, 0, sizeof(float) * n);
-    std::memset(highR, 0, sizeof(float) * n);
-    std::memcpy(midL, inL, sizeof(float) * n);
-    std::memcpy(midR, inR, sizeof(float) * n);
+}
+
+void Crossover::SetLowGain(float db) { lowGain_ = DbToGain(db); }
+void Crossover::SetHighGain(float db) { highGain_ = DbToGain(db); }
+
+void Crossover::ClearState() { std::memset(memory_, 0, sizeof(memory_)); }
+
+Crossover::Mode Crossover::CurrentMode() const {
+    const double half = sampleRate_ * 0.5;
+    if (half > highCutoff_) {
+        return Mode::ThreeBands;
+    }
+    return half > lowCutoff_ ? Mode::TwoBands : Mode::OneBand;
+}
+
+void Crossover::Design() {
+    const float alpha1 = static_cast<float>(static_cast<double>(lowCutoff_) / sampleRate_);
+    const float alpha2 = static_cast<float>(static_cast<double>(highCutoff_) / sampleRate_);
+    // A block that is not designed stays zeroed, which silences its band.
+    std::memset(&lowPass_, 0, sizeof(lowPass_));
+    std::memset(&bandPass_, 0, sizeof(bandPass_));
+    std::memset(&highPass_, 0, sizeof(highPass_));
+    switch (CurrentMode()) {
+    case Mode::ThreeBands:
+        DesignFilter(LOWPASS, &lowPass_, alpha1, alpha1, 2);
+        DesignFilter(BANDPASS, &bandPass_, alpha1, alpha2, 2);
+        DesignFilter(HIGHPASS, &highPass_, alpha2, alpha2, 2);
+        break;
+    case Mode::TwoBands:
+        DesignFilter(LOWPASS, &lowPass_, alpha1, alpha1, 2);
+        DesignFilter(HIGHPASS, &highPass_, alpha1, alpha1, 2);
+        break;
+    case Mode::OneBand:
+        break;
+    }
+    ClearState();
+}
+
+double Crossover::BandPassStep(ChannelMemory& m, double x) {
+    const double first = BandSection(x, m.input, bandPass_.feedback, m.bandFirstOut);
+    const double in = bandPass_.inverseGainSquared * first;
+    const double out = BandSection(in, m.bandSecondIn, bandPass_.feedback, m.bandSecondOut);
+    Push(m.bandSecondIn, in);
+    return out;
+}
+
+void Crossover::Process(const float* inL, const float* inR, float* lowL, float* lowR,
+                        float* midL, float* midR, float* highL, float* highR, float peaks[2],
+                        uint32_t n, bool lowUnity, bool highUnity) {
+    const float lowGain = lowUnity ? 1.0f : lowGain_;
+    const float highGain = highUnity ? 1.0f : highGain_;
+    const float* in[2] = {inL, inR};
+    float* low[2] = {lowL, lowR};
+    float* mid[2] = {midL, midR};
+    float* high[2] = {highL, highR};
+    const Mode mode = CurrentMode();
+    if (mode == Mode::TwoBands) {
+        peaks[1] = 0.0f;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            ChannelMemory& m = memory_[c];
+            const float x = in[c][i];
+            double l = 0.0, b = 0.0, h = 0.0;
+            switch (mode) {
+            case Mode::ThreeBands:
+                l = lowGain * m.low.Step(x, m.input[0], m.input[1], 2.0f, lowPass_);
+                b = BandPassStep(m, x);
+                h = highGain * m.high.Step(x, m.input[0], m.input[1], -2.0f, highPass_);
+                break;
+            case Mode::TwoBands:
+                l = lowGain * m.low.Step(x, m.input[0], m.input[1], 2.0f, lowPass_);
+                b = highGain * m.high.Step(x, m.input[0], m.input[1], -2.0f, highPass_);
+                break;
+            case Mode::OneBand:
+                l = lowGain * x;
+                break;
+            }
+            if (mode != Mode::OneBand) {
+                Push(m.input, x);
+            }
+            low[c][i] = static_cast<float>(l);
+            mid[c][i] = static_cast<float>(b);
+            high[c][i] = static_cast<float>(h);
+            peaks[0] = std::fmax(peaks[0], std::fabs(low[c][i]));
+            if (mode == Mode::ThreeBands) {
+                peaks[1] = std::fmax(peaks[1], std::fabs(high[c][i]));
+            }
+        }
+    }
 }

@@ -1,10 +1,110 @@
 // The two stages that only look at the audio: the spectrum feed and the scope feed.
+// Their results cross to the UI thread without the engine lock, each value a whole word.
+#include <cmath>
+
 #include "engine/engine.h"
+#include "platform/atomic_word.h"
+#include "platform/dsp_kit.h"
 
-// Until the taps are built they collect nothing and no spectrum becomes ready.
-void Engine::FeedSpectrum(uint32_t, const float*, const float*, const ParamSet&) {}
+namespace {
 
-void Engine::FeedScope(uint32_t, const float*, const float*, const ParamSet&) {}
+constexpr int32_t SPECTRUM_ORDER = 12;  // 2^12 = SPECTRUM_FRAME
+constexpr float SPECTRUM_SCALE = 1.0f / SPECTRUM_FRAME;
+
+constexpr int32_t SCOPE_GREEN = 0x008000;
+constexpr int32_t SCOPE_RED = 0xFF0000;
+constexpr int32_t SCOPE_CENTRE = 75;
+constexpr float SCOPE_HALF_SPAN = 37.5f;
+
+// Limits a sample to -1..1; returns true when it had to. A NaN counts as clipped and
+// lands in the middle, so it can never become a position outside the image.
+inline bool Clip(float& v) {
+    if (v > 1.0f) {
+        v = 1.0f;
+    } else if (v < -1.0f) {
+        v = -1.0f;
+    } else if (v != v) {
+        v = 0.0f;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+inline int32_t ClampToImage(int32_t v) {
+    return v < 0 ? 0 : (v > static_cast<int32_t>(SCOPE_SIZE) - 1 ? SCOPE_SIZE - 1 : v);
+}
+
+}  // namespace
+
+void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, const ParamSet&) {
+    uint32_t done = 0;
+    while (done < n) {
+        uint32_t m = SPECTRUM_FRAME - spectrumFill_;
+        if (n - done < m) {
+            m = n - done;
+        }
+        for (uint32_t i = done; i < done + m; ++i) {
+            // The sign flips every 128 frames, so the offset averages out.
+            const float offset =
+                spectrumDenormalCounter_ < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
+            spectrumFrame_[spectrumFill_++] = (left[i] + right[i]) * 0.5f + offset;
+            ++spectrumDenormalCounter_;
+        }
+        done += m;
+        if (spectrumFill_ < SPECTRUM_FRAME) {
+            break;
+        }
+
+        // A take since the last frame starts a fresh peak hold.
+        if (spectrumConsumed_.load(std::memory_order_acquire)) {
+            for (auto& peak : spectrumPeaks_) {
+                peak.store(0.0f, std::memory_order_relaxed);
+            }
+            spectrumConsumed_.store(false, std::memory_order_relaxed);
+        }
+        nspsWinHamming(spectrumFrame_, SPECTRUM_FRAME);
+        nspsRealFftl(spectrumFrame_, SPECTRUM_ORDER, NSP_Forw | NSP_OutRCPack);
+        // Packed layout: R0, R1, I1, ..., R2047, I2047, R2048.
+        for (uint32_t k = 0; k < SPECTRUM_BINS; ++k) {
+            float magnitude;
+            if (k == 0) {
+                magnitude = std::fabs(spectrumFrame_[0]);
+            } else if (k == SPECTRUM_BINS - 1) {
+                magnitude = std::fabs(spectrumFrame_[SPECTRUM_FRAME - 1]);
+            } else {
+                const float re = spectrumFrame_[2 * k - 1];
+                const float im = spectrumFrame_[2 * k];
+                magnitude = std::sqrt(re * re + im * im);
+            }
+            magnitude *= SPECTRUM_SCALE;
+            if (magnitude > spectrumPeaks_[k].load(std::memory_order_relaxed)) {
+                spectrumPeaks_[k].store(magnitude, std::memory_order_relaxed);
+            }
+        }
+        // Every peak is written before the UI can see the flag.
+        spectrumReady_.store(true, std::memory_order_release);
+        spectrumFill_ = 0;
+    }
+}
+
+void Engine::FeedScope(uint32_t n, const float* left, const float* right, const ParamSet&) {
+    for (uint32_t i = 0; i < n; ++i) {
+        float l = left[i];
+        float r = right[i];
+        const bool clippedL = Clip(l);
+        const bool clippedR = Clip(r);
+        const int32_t colour = clippedL || clippedR ? SCOPE_RED : SCOPE_GREEN;
+        const int32_t x = ClampToImage(
+            SCOPE_CENTRE + static_cast<int32_t>(std::trunc((r - l) * SCOPE_HALF_SPAN + 0.5f)));
+        const int32_t y = ClampToImage(
+            SCOPE_CENTRE + 1 - static_cast<int32_t>(std::trunc((r + l) * SCOPE_HALF_SPAN + 0.5f)));
+        AtomicStore(scopeImage_[y * SCOPE_SIZE + x], colour);
+        AtomicStore(scopeRing_[scopeRingIndex_], x);
+        AtomicStore(scopeRing_[scopeRingIndex_ + 1], y);
+        scopeRingIndex_ = (scopeRingIndex_ + 2) % SCOPE_RING_LENGTH;
+    }
+}
 
 bool Engine::TakeSpectrum(float out[SPECTRUM_BINS]) {
     if (!spectrumReady_.load(std::memory_order_acquire)) {
@@ -13,6 +113,8 @@ bool Engine::TakeSpectrum(float out[SPECTRUM_BINS]) {
     for (uint32_t k = 0; k < SPECTRUM_BINS; ++k) {
         out[k] = spectrumPeaks_[k].load(std::memory_order_relaxed);
     }
+    // Ready is cleared before consumed is set, so a frame that completes between the two
+    // stays marked ready instead of being cleared unseen.
     spectrumReady_.store(false, std::memory_order_release);
     spectrumConsumed_.store(true, std::memory_order_release);
     return true;

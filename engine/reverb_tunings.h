@@ -1,0 +1,57 @@
+// Every constant of the reverb in one place. Delay lengths are in samples and stay the
+// same at every stream rate (they were chosen for 44100 Hz).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t REVERB_COMBS = 8;
+constexpr int32_t REVERB_ALLPASSES = 4;
+
+constexpr float REVERB_FIXED_GAIN = 0.015f;
+constexpr float REVERB_SCALE_WET = 3.0f;
+constexpr float REVERB_SCALE_DRY = 2.0f;
+constexpr float REVERB_SCALE_DAMP = 0.4f;
+constexpr float REVERB_SCALE_ROOM = 0.28f;
+constexpr float REVERB_OFFSET_ROOM = 0.7f;
+constexpr float REVERB_FREEZE_MODE = 0.5f;
+constexpr float REVERB_ALLPASS_FEEDBACK = 0.5f;
+// The right channel's delays are this much longer, so a mono input still gives two
+// different tails.
+constexpr int32_t REVERB_STEREO_SPREAD = 23;
+
+constexpr float REVERB_INITIAL_WET = 0.07f;
+constexpr float REVERB_INITIAL_ROOM = 0.47f;
+constexpr float REVERB_INITIAL_DRY = 0.93f;
+constexpr float REVERB_INITIAL_DAMP = 0.73f;
+constexpr float REVERB_INITIAL_WIDTH = 2.19f;
+constexpr float REVERB_INITIAL_MODE = 0.0f;
+
+constexpr int32_t REVERB_COMB_TUNING_L[REVERB_COMBS] = {1116, 1188, 1277, 1356,
+                                                       1422, 1491, 1557, 1617};
+constexpr int32_t REVERB_ALLPASS_TUNING_L[REVERB_ALLPASSES] = {556, 441, 341, 225};
+
+constexpr int32_t ReverbCombTuning(int channel, int k) {
+    return REVERB_COMB_TUNING_L[k] + (channel == 0 ? 0 : REVERB_STEREO_SPREAD);
+}
+constexpr int32_t ReverbAllpassTuning(int channel, int k) {
+    return REVERB_ALLPASS_TUNING_L[k] + (channel == 0 ? 0 : REVERB_STEREO_SPREAD);
+}
+
+// All buffers of both channels, held inside the model.
+constexpr int32_t ReverbStorageLength() {
+    int32_t total = 0;
+    for (int channel = 0; channel < 2; ++channel) {
+        for (int k = 0; k < REVERB_COMBS; ++k) {
+            total += ReverbCombTuning(channel, k);
+        }
+        for (int k = 0; k < REVERB_ALLPASSES; ++k) {
+            total += ReverbAllpassTuning(channel, k);
+        }
+    }
+    return total;
+}
+constexpr int32_t REVERB_STORAGE_LENGTH = ReverbStorageLength();
+static_assert(REVERB_STORAGE_LENGTH == 11024 + 11208 + 1563 + 1655, "tunings");
+
+// The longest comb delay, the ring length of the lane-wise routine.
+constexpr int32_t REVERB_LANE_RING_FRAMES = 1640;

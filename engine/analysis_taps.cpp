@@ -89,21 +89,24 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
 }
 
 void Engine::FeedScope(uint32_t n, const float* left, const float* right, const ParamSet&) {
+    uint32_t ringIndex = scopeRingIndex_;
     for (uint32_t i = 0; i < n; ++i) {
         float l = left[i];
         float r = right[i];
         const bool clippedL = Clip(l);
         const bool clippedR = Clip(r);
         const int32_t colour = clippedL || clippedR ? SCOPE_RED : SCOPE_GREEN;
-        const int32_t x = ClampToImage(
-            SCOPE_CENTRE + static_cast<int32_t>(std::trunc((r - l) * SCOPE_HALF_SPAN + 0.5f)));
-        const int32_t y = ClampToImage(
-            SCOPE_CENTRE + 1 - static_cast<int32_t>(std::trunc((r + l) * SCOPE_HALF_SPAN + 0.5f)));
+        // The conversion to an integer drops the fraction toward zero.
+        const int32_t x =
+            ClampToImage(SCOPE_CENTRE + static_cast<int32_t>((r - l) * SCOPE_HALF_SPAN + 0.5f));
+        const int32_t y =
+            ClampToImage(SCOPE_CENTRE + 1 - static_cast<int32_t>((r + l) * SCOPE_HALF_SPAN + 0.5f));
         AtomicStore(scopeImage_[y * SCOPE_SIZE + x], colour);
-        AtomicStore(scopeRing_[scopeRingIndex_], x);
-        AtomicStore(scopeRing_[scopeRingIndex_ + 1], y);
-        scopeRingIndex_ = (scopeRingIndex_ + 2) % SCOPE_RING_LENGTH;
+        AtomicStore(scopeRing_[ringIndex], x);
+        AtomicStore(scopeRing_[ringIndex + 1], y);
+        ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;
     }
+    scopeRingIndex_ = ringIndex;
 }
 
 bool Engine::TakeSpectrum(float out[SPECTRUM_BINS]) {

@@ -178,11 +178,21 @@ void DynamicsProcessor::BuildGainTable() {
 }
 
 void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly) {
+    // State and settings in locals for the block: the sample stores cannot alias them.
     float envelope = envelope_;
     float gain = gain_;
     int32_t delayIndex = delayIndex_;
     int32_t entryCounter = entryCounter_;
+    const float decay = decayCoeff_;
+    const float attack = attackCoeff_;
+    const float release = releaseCoeff_;
+    const float threshold = threshold_;
     const float exponent = inverseRatio_ - 1.0f;
+    const float outputGain = outputGain_;
+    const float drive = drive_;
+    const float wet = wet_;
+    const float dry = dry_;
+    const int32_t lookahead = lookahead_;
 
     for (uint32_t i = 0; i < n; ++i) {
         const float la = std::fabs(a[i]);
@@ -192,9 +202,10 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
         if (level > envelope) {
             envelope = level;
         } else {
-            envelope *= decayCoeff_;
+            envelope *= decay;
         }
 
+        // One histogram entry per 8 samples; the bin is only looked up when it is used.
         if (entryCounter == 0) {
             const uint32_t bin = LevelBin(envelope);
             // The oldest entry leaves its count before the newest enters.
@@ -209,42 +220,42 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
             ring_[ringIndex_] = bin;
             ringIndex_ = ringIndex_ + 1 == static_cast<int32_t>(LEVEL_RING_LENGTH) ? 0 : ringIndex_ + 1;
         }
-        entryCounter = (entryCounter + 1) % ENTRY_INTERVAL;
+        entryCounter = entryCounter + 1 == ENTRY_INTERVAL ? 0 : entryCounter + 1;
 
         if (measureOnly) {
             continue;
         }
 
         float target = 1.0f;
-        if (envelope >= threshold_) {
-            target = std::pow(envelope / threshold_, exponent);
+        if (envelope >= threshold) {
+            target = std::pow(envelope / threshold, exponent);
         }
         // Falls toward the target, but recovers toward 1.
         if (target < gain) {
-            gain = (gain - target) * attackCoeff_ + target;
+            gain = (gain - target) * attack + target;
         } else {
-            gain = (gain - 1.0f) * releaseCoeff_ + 1.0f;
+            gain = (gain - 1.0f) * release + 1.0f;
         }
 
         // The gain of the current envelope applies to the sample lookahead - 1 older,
         // so it can fall before a peak leaves the delay.
-        const float m = outputGain_ * gain;
+        const float m = outputGain * gain;
         delayA_[delayIndex] = a[i];
         delayB_[delayIndex] = b[i];
-        delayIndex = delayIndex + 1 >= lookahead_ ? 0 : delayIndex + 1;
+        delayIndex = delayIndex + 1 >= lookahead ? 0 : delayIndex + 1;
         const float da = delayA_[delayIndex];
         const float db = delayB_[delayIndex];
-        if (drive_ == 1.0f) {
+        if (drive == 1.0f) {
             a[i] = m * da;
             b[i] = m * db;
         } else {
-            const float md = m * drive_;
+            const float md = m * drive;
             const float sa = md * da;
             const float sb = md * db;
             const float ya = sa > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sa) : SOFT_CLIP_C / (1.0f - sa) - 1.0f;
             const float yb = sb > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sb) : SOFT_CLIP_C / (1.0f - sb) - 1.0f;
-            a[i] = ya * wet_ + sa * dry_;
-            b[i] = yb * wet_ + sb * dry_;
+            a[i] = ya * wet + sa * dry;
+            b[i] = yb * wet + sb * dry;
         }
     }
 

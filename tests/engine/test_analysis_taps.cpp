@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "engine/dynamics_processor.h"
+#include "platform/atomic_word.h"
 #include "tests/support/test_engine.h"
 
 namespace {
@@ -231,6 +235,62 @@ TEST(ScopeTap, RingWrapsAfter500FramesAndTheImageAccumulates) {
     // Old points stay in the image: both ends of the diagonal.
     EXPECT_EQ(image[113 * 151 + 113], 0x008000);
     EXPECT_EQ(image[38 * 151 + 38], 0x008000);
+}
+
+// The audio thread feeds DC that rises from frame to frame while the UI thread takes
+// spectra and reads the scope and the limiter histogram in place, as the editor does.
+// A take only ever sees peaks written before the ready flag, and the peaks restart
+// after every take, so the DC bin of successive takes never falls.
+TEST(AnalysisTapsConcurrency, TakesSeeWholeFramesWhileBlocksRun) {
+    TestEngine e;
+    e.SetOrder(0, COMPONENT_LIMITER, false);
+    e.SetOrder(1, COMPONENT_SCOPE, false);
+    e.SetOrder(2, COMPONENT_SPECTRUM, false);
+    for (int32_t k = 3; k < 7; ++k) {
+        e.SetOrder(k, static_cast<ComponentId>(9), false);
+    }
+    e.SetSwitch(SWITCH_LIMITER_BYPASS, true, false);  // measure only: the DC passes as it is
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> l(1024), r(1024), ol(1024), orr(1024);
+        for (uint32_t frame = 0; !stop.load(); ++frame) {
+            const float level = 0.004f * (frame / 4 % 250);  // 4 blocks per spectrum frame
+            if (frame / 4 % 250 == 249) {
+                stop.store(true);
+            }
+            std::fill(l.begin(), l.end(), level);
+            std::fill(r.begin(), r.end(), level);
+            e.Process(1024, l.data(), r.data(), ol.data(), orr.data());
+        }
+    });
+    float spectrum[SPECTRUM_BINS];
+    float lastDc = 0.0f;
+    int takes = 0;
+    int32_t* ring;
+    int32_t* image;
+    e.GetScope(&ring, &image);
+    LevelHistogram* histogram;
+    e.GetLimiterHistogram(&histogram);
+    while (!stop.load()) {
+        if (e.TakeSpectrum(spectrum)) {
+            ++takes;
+            EXPECT_GE(spectrum[0], lastDc);
+            lastDc = spectrum[0];
+        }
+        for (uint32_t i = 0; i < SCOPE_RING_LENGTH; ++i) {
+            const int32_t v = AtomicLoad(ring[i]);
+            ASSERT_TRUE(v >= 0 && v < static_cast<int32_t>(SCOPE_SIZE)) << v;
+        }
+        for (uint32_t k = 0; k < LEVEL_HISTOGRAM_BINS; ++k) {
+            ASSERT_LE(AtomicLoad(histogram->counts[k]), LEVEL_RING_LENGTH);
+        }
+        if (takes % 7 == 3) {
+            e.ResetLimiterHistogram();
+        }
+        std::this_thread::yield();
+    }
+    audio.join();
+    EXPECT_GT(takes, 0);
 }
 
 }  // namespace

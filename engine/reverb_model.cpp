@@ -19,22 +19,21 @@ LaneState g_lanes;
 }  // namespace
 
 ReverbModel::ReverbModel() {
+    // Every filter's buffer is its own stretch of the model's storage.
     float* next = storage_;
-    for (int k = 0; k < REVERB_COMBS; ++k) {
-        combL_[k].buffer = next;
-        combL_[k].bufferSize = ReverbCombTuning(0, k);
-        next += combL_[k].bufferSize;
-        combR_[k].buffer = next;
-        combR_[k].bufferSize = ReverbCombTuning(1, k);
-        next += combR_[k].bufferSize;
-    }
-    for (int k = 0; k < REVERB_ALLPASSES; ++k) {
-        allpassL_[k].buffer = next;
-        allpassL_[k].bufferSize = ReverbAllpassTuning(0, k);
-        next += allpassL_[k].bufferSize;
-        allpassR_[k].buffer = next;
-        allpassR_[k].bufferSize = ReverbAllpassTuning(1, k);
-        next += allpassR_[k].bufferSize;
+    ReverbComb* combs[2] = {combL_, combR_};
+    ReverbAllpass* allpasses[2] = {allpassL_, allpassR_};
+    for (int channel = 0; channel < 2; ++channel) {
+        for (int k = 0; k < REVERB_COMBS; ++k) {
+            combs[channel][k].buffer = next;
+            combs[channel][k].bufferSize = ReverbCombTuning(channel, k);
+            next += combs[channel][k].bufferSize;
+        }
+        for (int k = 0; k < REVERB_ALLPASSES; ++k) {
+            allpasses[channel][k].buffer = next;
+            allpasses[channel][k].bufferSize = ReverbAllpassTuning(channel, k);
+            next += allpasses[channel][k].bufferSize;
+        }
     }
     std::memset(storage_, 0, sizeof(storage_));
 

@@ -8,18 +8,11 @@
 
 #include "engine/dynamics_processor.h"
 #include "tests/support/test_engine.h"
+#include "tests/engine/random_signal.h"
 
 namespace {
 
-std::vector<float> Noise(size_t n, unsigned seed, float amplitude = 0.9f) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    std::vector<float> x(n);
-    for (float& v : x) {
-        v = dist(rng);
-    }
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return RandomSignal(n, seed); }
 
 // The limiter as the engine sets it up with the default parameters.
 void ConfigureDefaultLimiter(DynamicsProcessor& d) {

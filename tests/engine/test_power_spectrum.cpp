@@ -5,18 +5,11 @@
 #include <vector>
 
 #include "engine/power_spectrum.h"
+#include "tests/engine/random_signal.h"
 
 namespace {
 
-std::vector<double> Noise(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> x(n);
-    for (double& v : x) {
-        v = dist(rng);
-    }
-    return x;
-}
+std::vector<double> Noise(size_t n, unsigned seed) { return RandomSignal(n, seed, 1.0); }
 
 // |X[k] / N|^2 of a direct DFT of the windowed block, k = 0 .. N/2 - 1.
 std::vector<double> DirectPower(const std::vector<double>& x, const double* window) {

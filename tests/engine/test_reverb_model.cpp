@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/reverb_model.h"
+#include "tests/engine/random_signal.h"
 
 namespace {
 
@@ -75,15 +76,7 @@ struct ReferenceReverb {
     }
 };
 
-std::vector<float> Noise(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-0.9f, 0.9f);
-    std::vector<float> x(n);
-    for (float& v : x) {
-        v = dist(rng);
-    }
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return RandomSignal(n, seed); }
 
 // Defaults: wet 0.07 * 3, dry 0.93 * 2, room 0.47 * 0.28 + 0.7, damping 0.73 * 0.4, width 2.19.
 TEST(ReverbModel, ImpulseShowsDryThenTheFirstCombArrivals) {

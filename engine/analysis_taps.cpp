@@ -56,11 +56,11 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
             break;
         }
 
-        // A take since the last frame starts a fresh peak hold.
-        if (spectrumConsumed_.load(std::memory_order_acquire)) {
-            for (auto& peak : spectrumPeaks_) {
-                peak.store(0.0f, std::memory_order_relaxed);
-            }
+        // A take since the last frame starts a fresh peak hold. The reset is folded
+        // into the hold below, so a copy running meanwhile sees each bin go straight
+        // from its old peak to its new one, never through zero.
+        const bool fresh = spectrumConsumed_.load(std::memory_order_acquire);
+        if (fresh) {
             spectrumConsumed_.store(false, std::memory_order_relaxed);
         }
         nspsWinHamming(spectrumFrame_, SPECTRUM_FRAME);
@@ -78,8 +78,12 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
                 magnitude = std::sqrt(re * re + im * im);
             }
             magnitude *= SPECTRUM_SCALE;
-            if (magnitude > spectrumPeaks_[k].load(std::memory_order_relaxed)) {
+            // Peak hold over zero for a fresh hold, over the stored peak otherwise.
+            const float held = fresh ? 0.0f : spectrumPeaks_[k].load(std::memory_order_relaxed);
+            if (magnitude > held) {
                 spectrumPeaks_[k].store(magnitude, std::memory_order_relaxed);
+            } else if (fresh) {
+                spectrumPeaks_[k].store(0.0f, std::memory_order_relaxed);
             }
         }
         // Every peak is written before the UI can see the flag.

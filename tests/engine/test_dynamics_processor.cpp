@@ -169,6 +169,26 @@ TEST(DynamicsProcessor, EngineUnitsKeepTheTimeConstantsOf44100) {
     EXPECT_EQ(e.BassCompressor().Lookahead(), 50);
 }
 
+TEST(DynamicsProcessor, EngineLimiterBypassStillFillsTheHistogram) {
+    // "Tube Limiter Bypass": the signal passes untouched and undelayed, the level
+    // histogram that the limiter page draws keeps filling.
+    TestEngine e;
+    e.SetOrder(0, COMPONENT_LIMITER, false);
+    for (int32_t k = 1; k < 7; ++k) {
+        e.SetOrder(k, static_cast<ComponentId>(9), false);
+    }
+    e.SetSwitch(SWITCH_LIMITER_BYPASS, true, false);
+    const std::vector<float> in = RandomSignal(800, 12, 1.0f);
+    std::vector<float> l = in, r = in, ol(800), orr(800);
+    e.Process(800, l.data(), r.data(), ol.data(), orr.data());
+    EXPECT_EQ(std::memcmp(ol.data(), in.data(), 800 * sizeof(float)), 0);
+    LevelHistogram* h = nullptr;
+    e.GetLimiterHistogram(&h);
+    EXPECT_EQ(CountSum(*h), 100u);
+    e.ResetLimiterHistogram();
+    EXPECT_EQ(CountSum(*h), 0u);
+}
+
 TEST(DynamicsProcessor, BinSearchMatchesTheTableAtEveryEdge) {
     const float* table = LevelBinTable();
     for (uint32_t k = 0; k < 128; ++k) {

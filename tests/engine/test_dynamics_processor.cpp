@@ -8,11 +8,11 @@
 
 #include "engine/dynamics_processor.h"
 #include "tests/support/test_engine.h"
-#include "tests/engine/random_signal.h"
+#include "tests/support/dsp_reference.h"
 
 namespace {
 
-std::vector<float> Noise(size_t n, unsigned seed) { return RandomSignal(n, seed); }
+std::vector<float> Noise(size_t n, unsigned seed) { return dsp_reference::Noise(n, seed, 0.9f); }
 
 // The limiter as the engine sets it up with the default parameters.
 void ConfigureDefaultLimiter(DynamicsProcessor& d) {
@@ -178,7 +178,7 @@ TEST(DynamicsProcessor, EngineLimiterBypassStillFillsTheHistogram) {
         e.SetOrder(k, static_cast<ComponentId>(9), false);
     }
     e.SetSwitch(SWITCH_LIMITER_BYPASS, true, false);
-    const std::vector<float> in = RandomSignal(800, 12, 1.0f);
+    const std::vector<float> in = dsp_reference::Noise(800, 12);
     std::vector<float> l = in, r = in, ol(800), orr(800);
     e.Process(800, l.data(), r.data(), ol.data(), orr.data());
     EXPECT_EQ(std::memcmp(ol.data(), in.data(), 800 * sizeof(float)), 0);

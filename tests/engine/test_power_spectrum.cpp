@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "engine/power_spectrum.h"
-#include "tests/engine/random_signal.h"
+#include "tests/support/dsp_reference.h"
 
 namespace {
 
-std::vector<double> Noise(size_t n, unsigned seed) { return RandomSignal(n, seed, 1.0); }
+std::vector<double> Noise(size_t n, unsigned seed) {
+    const std::vector<float> x = dsp_reference::Noise(n, seed);
+    return std::vector<double>(x.begin(), x.end());
+}
 
 // |X[k] / N|^2 of a direct DFT of the windowed block, k = 0 .. N/2 - 1.
 std::vector<double> DirectPower(const std::vector<double>& x, const double* window) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/reverb_model.h"
-#include "tests/engine/random_signal.h"
+#include "tests/support/dsp_reference.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ struct ReferenceReverb {
     }
 };
 
-std::vector<float> Noise(size_t n, unsigned seed) { return RandomSignal(n, seed); }
+std::vector<float> Noise(size_t n, unsigned seed) { return dsp_reference::Noise(n, seed, 0.9f); }
 
 // Defaults: wet 0.07 * 3, dry 0.93 * 2, room 0.47 * 0.28 + 0.7, damping 0.73 * 0.4, width 2.19.
 TEST(ReverbModel, ImpulseShowsDryThenTheFirstCombArrivals) {

@@ -1,0 +1,210 @@
+#include "host/sample_converters.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// 32767.0f shifted left by one: the clip test drops the sign bit and compares the rest
+// as an unsigned word, so NaN and infinity (all-ones exponent) count as clipped too.
+constexpr uint32_t CLIP_BITS = 0x8DFFFC00u;
+
+inline uint32_t BitsOf(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    return bits;
+}
+
+inline bool IsClipped(uint32_t bits) { return (bits << 1) > CLIP_BITS; }
+inline bool IsNegative(uint32_t bits) { return (bits >> 31) != 0; }
+
+// Round in the current mode (nearest, ties to even, unless a caller changed it).
+inline int32_t RoundCurrent(float x) { return static_cast<int32_t>(std::lrintf(x)); }
+
+inline float Int24At(const uint8_t* p) {
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) |
+                                           (static_cast<uint32_t>(p[1]) << 8) |
+                                           (static_cast<uint32_t>(p[2]) << 16));
+    return static_cast<float>((v ^ 0x800000) - 0x800000) * (1.0f / 256.0f);
+}
+
+inline void PutInt24(uint8_t* p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+}
+
+inline uint8_t HighBytePlus128(int16_t s) {
+    return static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) + 128u);
+}
+
+inline int16_t FromUint8(uint8_t b) { return static_cast<int16_t>((b - 128) * 256); }
+
+}  // namespace
+
+void ConvertInt16ToFloat(float* dst, const int16_t* src, uint32_t n) {
+    ConvertInt16ToFloatStrided(dst, src, n, 1, 1);
+}
+
+void ConvertInt16ToFloatStrided(float* dst, const int16_t* src, uint32_t n, uint32_t dstStride,
+                                uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = src[i * srcStride];
+    }
+}
+
+uint32_t ConvertFloatToInt16(int16_t* dst, const float* src, uint32_t n) {
+    return ConvertFloatToInt16Strided(dst, src, n, 1, 1);
+}
+
+uint32_t ConvertFloatToInt16Strided(int16_t* dst, const float* src, uint32_t n,
+                                    uint32_t dstStride, uint32_t srcStride) {
+    uint32_t clipped = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float x = src[i * srcStride];
+        const uint32_t bits = BitsOf(x);
+        int16_t* d = dst + i * dstStride;
+        if (IsClipped(bits)) {
+            ++clipped;
+            *d = IsNegative(bits) ? -32767 : 32767;
+        } else {
+            *d = static_cast<int16_t>(RoundCurrent(x));
+        }
+    }
+    return clipped;
+}
+
+void ScaleFloatPow2(float* dst, const float* src, uint32_t n, int32_t k) {
+    ScaleFloatPow2Strided(dst, src, n, k, 1, 1);
+}
+
+void ScaleFloatPow2Strided(float* dst, const float* src, uint32_t n, int32_t k,
+                           uint32_t dstStride, uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = std::ldexp(src[i * srcStride], k);
+    }
+}
+
+void ScaleFloat(float* dst, const float* src, uint32_t n, float gain) {
+    ScaleFloatStrided(dst, src, n, gain, 1, 1);
+}
+
+void ScaleFloatStrided(float* dst, const float* src, uint32_t n, float gain, uint32_t dstStride,
+                       uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = src[i * srcStride] * gain;
+    }
+}
+
+void Copy32Strided(uint32_t* dst, const uint32_t* src, uint32_t n, uint32_t dstStride,
+                   uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = src[i * srcStride];
+    }
+}
+
+void ConvertInt24ToFloat(float* dst, const uint8_t* src, uint32_t n) {
+    ConvertInt24ToFloatStrided(dst, src, n, 1, 1);
+}
+
+void ConvertInt24ToFloatStrided(float* dst, const uint8_t* src, uint32_t n, uint32_t dstStride,
+                                uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = Int24At(src + 3 * i * srcStride);
+    }
+}
+
+uint32_t ConvertFloatToInt24(uint8_t* dst, const float* src, uint32_t n) {
+    return ConvertFloatToInt24Strided(dst, src, n, 1, 1);
+}
+
+uint32_t ConvertFloatToInt24Strided(uint8_t* dst, const float* src, uint32_t n,
+                                    uint32_t dstStride, uint32_t srcStride) {
+    uint32_t clipped = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float x = src[i * srcStride];
+        const uint32_t bits = BitsOf(x);
+        int32_t v;
+        if (IsClipped(bits)) {
+            ++clipped;
+            v = IsNegative(bits) ? -8388607 : 8388607;
+        } else {
+            v = RoundCurrent(x * 256.0f);
+        }
+        PutInt24(dst + 3 * i * dstStride, v);
+    }
+    return clipped;
+}
+
+void ConvertInt32ToFloat(float* dst, const int32_t* src, uint32_t n) {
+    ConvertInt32ToFloatStrided(dst, src, n, 1, 1);
+}
+
+void ConvertInt32ToFloatStrided(float* dst, const int32_t* src, uint32_t n, uint32_t dstStride,
+                                uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = static_cast<float>(src[i * srcStride]) * (1.0f / 65536.0f);
+    }
+}
+
+uint32_t ConvertFloatToInt32(int32_t* dst, const float* src, uint32_t n) {
+    return ConvertFloatToInt32Strided(dst, src, n, 1, 1);
+}
+
+uint32_t ConvertFloatToInt32Strided(int32_t* dst, const float* src, uint32_t n,
+                                    uint32_t dstStride, uint32_t srcStride) {
+    uint32_t clipped = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float x = src[i * srcStride];
+        const uint32_t bits = BitsOf(x);
+        int32_t* d = dst + i * dstStride;
+        if (IsClipped(bits)) {
+            ++clipped;
+            *d = IsNegative(bits) ? -2147483647 : 2147483647;
+        } else {
+            *d = RoundCurrent(x * 65536.0f);
+        }
+    }
+    return clipped;
+}
+
+void Copy16Strided(int16_t* dst, const int16_t* src, uint32_t n, uint32_t dstStride,
+                   uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = src[i * srcStride];
+    }
+}
+
+void ConvertUint8ToInt16(int16_t* dst, const uint8_t* src, uint32_t n) {
+    ConvertUint8ToInt16Strided(dst, src, n, 1, 1);
+}
+
+void ConvertUint8ToFloat(float* dst, const uint8_t* src, uint32_t n) {
+    ConvertUint8ToFloatStrided(dst, src, n, 1, 1);
+}
+
+void ConvertInt16ToUint8(uint8_t* dst, const int16_t* src, uint32_t n) {
+    ConvertInt16ToUint8Strided(dst, src, n, 1, 1);
+}
+
+void ConvertUint8ToInt16Strided(int16_t* dst, const uint8_t* src, uint32_t n, uint32_t dstStride,
+                                uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = FromUint8(src[i * srcStride]);
+    }
+}
+
+void ConvertUint8ToFloatStrided(float* dst, const uint8_t* src, uint32_t n, uint32_t dstStride,
+                                uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = FromUint8(src[i * srcStride]);
+    }
+}
+
+void ConvertInt16ToUint8Strided(uint8_t* dst, const int16_t* src, uint32_t n, uint32_t dstStride,
+                                uint32_t srcStride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = HighBytePlus128(src[i * srcStride]);
+    }
+}

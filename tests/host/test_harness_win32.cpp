@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/plug_in.h"
+#include "tools/harness/wav_file.h"
+
+namespace {
+
+// Runs kvharness.exe (beside the tests in the build tree) with args; returns its exit
+// code and what it printed.
+DWORD RunHarness(const std::string& args, std::string* output) {
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return 1000;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    std::string command = "kvharness.exe " + args;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &si, &pi);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return 1001;
+    }
+    char buf[4096];
+    DWORD got;
+    while (ReadFile(readEnd, buf, sizeof(buf), &got, nullptr) && got > 0) output->append(buf, got);
+    CloseHandle(readEnd);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1002;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The player's whole conversation with the real library, in order.
+TEST(Harness, SessionWithTheRealLibrary) {
+    std::string out;
+    ASSERT_EQ(RunHarness("", &out), 0u) << out;
+    const char* steps[] = {
+        "WAC_getVersion: 7",
+        "WAC_init: 1",
+        "WAC_enumComponent: component",
+        "component guid: {42A21E13-819F-40D6-B9B2-38A4E47A3DC3}",
+        "host api <- 400 ",
+        "host api <- 6700 ",
+        "factory: type conv, name Korvane Mirel",
+        "host api <- 404 ",
+        "converter accepts \"PCM\": 1",
+        "chunk before create: answer 32, untouched",
+        "create notification",
+        "chunk after create (audio thread): processed",
+        "destroy notification",
+        "release converter: 1",
+        "host api <- 401 ",
+        "host api <- 6710 ",
+        "unload: ok",
+    };
+    size_t at = 0;
+    for (const char* step : steps) {
+        const size_t found = out.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << out;
+        at = found + 1;
+    }
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+}
+
+WavFile MakeSignal(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t frames) {
+    WavFile w;
+    w.rate = rate;
+    w.channels = channels;
+    w.bits = bits;
+    const uint32_t b = w.BytesPerSample();
+    for (uint32_t i = 0; i < frames; ++i) {
+        for (uint16_t c = 0; c < channels; ++c) {
+            // A tone rising to full scale, so that both ends of the range are met.
+            const double level = std::min(1.0, 1.2 * i / frames);
+            const double x = level * std::sin(2 * M_PI * (c ? 330.0 : 220.0) * i / rate);
+            const double full = std::ldexp(1.0, 8 * b - 1);
+            int64_t v = static_cast<int64_t>(std::floor(x * full));
+            v = std::max<int64_t>(-static_cast<int64_t>(full), std::min<int64_t>(static_cast<int64_t>(full) - 1, v));
+            if (b == 1) v += 128;
+            for (uint32_t k = 0; k < b; ++k) w.data.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * k)));
+        }
+    }
+    return w;
+}
+
+// The same file through the harness and the real library under Wine, and through this
+// process's own copy of the plug-in code in the same host-sized chunks: the two agree
+// to within one step of the format (the offsets' phase may differ between the two).
+TEST(Harness, ProcessedWavAgreesWithTheEngineInProcess) {
+    struct Case {
+        const char* name;
+        uint32_t rate;
+        uint16_t channels, bits;
+    };
+    const Case cases[] = {{"s16", 44100, 2, 16}, {"m8", 11025, 1, 8}, {"s24", 96000, 2, 24},
+                          {"m32", 48000, 1, 32}, {"s8", 8000, 2, 8},  {"m16", 22050, 1, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WavFile in = MakeSignal(c.rate, c.channels, c.bits, 3000);
+        const std::string inPath = std::string("harness_in_") + c.name + ".wav";
+        const std::string outPath = std::string("harness_out_") + c.name + ".wav";
+        DeleteFileA(outPath.c_str());
+        ASSERT_TRUE(WriteWavFile(inPath, in));
+        std::string log;
+        ASSERT_EQ(RunHarness(inPath + " " + outPath, &log), 0u) << log;
+        EXPECT_NE(log.find("input peak:"), std::string::npos) << log;
+        EXPECT_NE(log.find("output peak:"), std::string::npos) << log;
+        WavFile out;
+        std::string error;
+        ASSERT_TRUE(ReadWavFile(outPath, &out, &error)) << error;
+        EXPECT_EQ(out.rate, in.rate);
+        EXPECT_EQ(out.channels, in.channels);
+        EXPECT_EQ(out.bits, in.bits);
+        ASSERT_EQ(out.data.size(), in.data.size());
+
+        WavFile reference = in;
+        CreatePlugIn(0);
+        const uint32_t fb = reference.FrameBytes();
+        for (uint32_t start = 0; start < reference.Frames(); start += 576) {
+            const uint32_t n = std::min<uint32_t>(576, reference.Frames() - start);
+            ASSERT_EQ(ProcessPlugInPcm(0, reference.data.data() + start * fb, n, c.bits, c.channels, c.rate),
+                      static_cast<int32_t>(n));
+        }
+        ClosePlugIn();
+        const double step = 1.0 / std::ldexp(1.0, 8 * in.BytesPerSample() - 1);
+        double worst = 0.0;
+        for (size_t i = 0; i < static_cast<size_t>(in.Frames()) * in.channels; ++i) {
+            worst = std::max(worst, std::fabs(WavSample(out, i) - WavSample(reference, i)));
+        }
+        EXPECT_LE(worst, step * 1.0001);
+        // And it is the processed signal, not a copy of the input: the conversions alone
+        // move some codes (near silence, or past 24 significant bits).
+        EXPECT_NE(out.data, in.data);
+        DeleteFileA(inPath.c_str());
+        DeleteFileA(outPath.c_str());
+    }
+}
+
+// Files the harness cannot play get a message, a non-zero exit and no output at all.
+TEST(Harness, BadInputWritesNothing) {
+    auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    WavFile floatWav = MakeSignal(44100, 2, 32, 100);
+    std::vector<uint8_t> floatBytes = SerializeWav(floatWav);
+    floatBytes[20] = 3;  // format tag: IEEE float
+    WavFile three = MakeSignal(44100, 1, 16, 99);
+    std::vector<uint8_t> threeBytes = SerializeWav(three);
+    threeBytes[22] = 3;  // three channels
+    std::vector<uint8_t> twelve = SerializeWav(MakeSignal(44100, 2, 16, 10));
+    twelve[34] = 12;  // 12 bits per sample
+    std::vector<uint8_t> cut = SerializeWav(MakeSignal(44100, 2, 16, 10));
+    cut.resize(30);  // the format chunk cut short
+    std::vector<uint8_t> noData = SerializeWav(MakeSignal(44100, 2, 16, 10));
+    noData.resize(44 - 8);
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;  // empty: the file does not exist
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"missing", {}, "cannot open"},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, "not a RIFF/WAVE"},
+        {"float", floatBytes, "not integer PCM"},
+        {"three", threeBytes, "channel count"},
+        {"twelve", twelve, "bits per sample"},
+        {"cut", cut, "damaged format"},
+        {"nodata", noData, "no data chunk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string inPath = std::string("harness_bad_") + c.name + ".wav";
+        const std::string outPath = std::string("harness_bad_") + c.name + "_out.wav";
+        DeleteFileA(inPath.c_str());
+        DeleteFileA(outPath.c_str());
+        if (!c.bytes.empty()) write(inPath, c.bytes);
+        std::string log;
+        EXPECT_EQ(RunHarness(inPath + " " + outPath, &log), 2u) << log;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_FALSE(FileExists(outPath));
+        EXPECT_FALSE(FileExists(outPath + ".partial"));
+        DeleteFileA(inPath.c_str());
+    }
+    // An output that cannot be written leaves nothing behind either.
+    ASSERT_TRUE(WriteWavFile("harness_bad_ok.wav", MakeSignal(44100, 2, 16, 100)));
+    std::string log;
+    EXPECT_EQ(RunHarness("harness_bad_ok.wav no_such_folder\\out.wav", &log), 3u) << log;
+    EXPECT_FALSE(FileExists("no_such_folder\\out.wav.partial"));
+    DeleteFileA("harness_bad_ok.wav");
+}
+
+}  // namespace

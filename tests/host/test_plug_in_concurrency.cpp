@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,9 @@ TEST(PlugInConcurrency, CloseWhileTheAudioThreadSendsFormatChanges) {
     std::atomic<int> chunks{0}, wrong{0};
     std::thread audio(PlayChunks, std::ref(stop), std::ref(chunks), std::ref(wrong), 1);
     ASSERT_TRUE(editor.PumpUntil([&] { return editor.Count(WM_EDITOR_FORMAT_CHANGED) >= 5; }));
+    // Without pumping, the audio thread's next chunk (a new rate again) is soon stuck
+    // sending its message to this thread: close now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ClosePlugIn();
     const int after = chunks.load();
     // Chunks go on, untouched, without an instance.

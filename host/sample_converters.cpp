@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 // 32767.0f shifted left by one: the clip test drops the sign bit and compares the rest
@@ -18,8 +22,15 @@ inline uint32_t BitsOf(float x) {
 inline bool IsClipped(uint32_t bits) { return (bits << 1) > CLIP_BITS; }
 inline bool IsNegative(uint32_t bits) { return (bits >> 31) != 0; }
 
-// Round in the current mode (nearest, ties to even, unless a caller changed it).
-inline int32_t RoundCurrent(float x) { return static_cast<int32_t>(std::lrintf(x)); }
+// Round in the current mode (nearest, ties to even, unless a caller changed it): one
+// SSE conversion instruction where there is one.
+inline int32_t RoundCurrent(float x) {
+#ifdef __SSE__
+    return _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    return static_cast<int32_t>(std::lrintf(x));
+#endif
+}
 
 inline float Int24At(const uint8_t* p) {
     const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) |

@@ -26,6 +26,15 @@ struct InFlight {
     ~InFlight() { chunksInFlight.fetch_sub(1, std::memory_order_seq_cst); }
 };
 
+// A chunk's call on the instance, counted as in flight; without an instance the
+// chunk is left alone and its frame count returned.
+template <typename Call>
+int32_t OnInstance(int32_t frames, Call call) {
+    InFlight guard;
+    PlugIn* plugIn = instance.load(std::memory_order_seq_cst);
+    return plugIn != nullptr ? call(plugIn) : frames;
+}
+
 // The update-notice check starts here, on the host thread, when the settings library
 // provides it.
 void StartUpdateCheckHook() {}
@@ -402,22 +411,16 @@ int32_t CreatePlugInWithParent(uint32_t cookie, HWND parent) {
 
 int32_t ProcessPlugInPcm(uint32_t cookie, void* samples, int32_t frames, uint32_t bits,
                          uint32_t channels, uint32_t rate) {
-    InFlight guard;
-    PlugIn* plugIn = instance.load(std::memory_order_seq_cst);
-    if (plugIn == nullptr) {
-        return frames;
-    }
-    return plugIn->ProcessPcm(cookie, samples, frames, bits, channels, rate);
+    return OnInstance(frames, [&](PlugIn* plugIn) {
+        return plugIn->ProcessPcm(cookie, samples, frames, bits, channels, rate);
+    });
 }
 
 int32_t ProcessPlugInFloat(uint32_t cookie, float* samples, int32_t frames, uint32_t bits,
                            uint32_t channels, uint32_t rate) {
-    InFlight guard;
-    PlugIn* plugIn = instance.load(std::memory_order_seq_cst);
-    if (plugIn == nullptr) {
-        return frames;
-    }
-    return plugIn->ProcessFloat(cookie, samples, frames, bits, channels, rate);
+    return OnInstance(frames, [&](PlugIn* plugIn) {
+        return plugIn->ProcessFloat(cookie, samples, frames, bits, channels, rate);
+    });
 }
 
 void ClosePlugIn() {

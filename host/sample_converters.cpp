@@ -46,6 +46,34 @@ inline void PutInt24(uint8_t* p, int32_t v) {
     p[2] = static_cast<uint8_t>(u >> 16);
 }
 
+// dst[i x dstStride] = f(src[i x srcStride]) for i below n.
+template <typename D, typename S, typename F>
+inline void MapStrided(D* dst, const S* src, uint32_t n, uint32_t dstStride, uint32_t srcStride,
+                       F f) {
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[i * dstStride] = f(src[i * srcStride]);
+    }
+}
+
+// The loop of every integer-from-float member: x times unit, rounded, or +-top when
+// the clip test fires; write(i, value) stores sample i. Returns the clip count.
+template <typename Write>
+inline uint32_t ConvertClipping(const float* src, uint32_t n, uint32_t srcStride, float unit,
+                                int32_t top, Write write) {
+    uint32_t clipped = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float x = src[i * srcStride];
+        const uint32_t bits = BitsOf(x);
+        if (IsClipped(bits)) {
+            ++clipped;
+            write(i, IsNegative(bits) ? -top : top);
+        } else {
+            write(i, RoundCurrent(x * unit));
+        }
+    }
+    return clipped;
+}
+
 inline uint8_t HighBytePlus128(int16_t s) {
     return static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) + 128u);
 }
@@ -60,9 +88,7 @@ void ConvertInt16ToFloat(float* dst, const int16_t* src, uint32_t n) {
 
 void ConvertInt16ToFloatStrided(float* dst, const int16_t* src, uint32_t n, uint32_t dstStride,
                                 uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = src[i * srcStride];
-    }
+    MapStrided(dst, src, n, dstStride, srcStride, [](auto x) { return x; });
 }
 
 uint32_t ConvertFloatToInt16(int16_t* dst, const float* src, uint32_t n) {
@@ -71,19 +97,9 @@ uint32_t ConvertFloatToInt16(int16_t* dst, const float* src, uint32_t n) {
 
 uint32_t ConvertFloatToInt16Strided(int16_t* dst, const float* src, uint32_t n,
                                     uint32_t dstStride, uint32_t srcStride) {
-    uint32_t clipped = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float x = src[i * srcStride];
-        const uint32_t bits = BitsOf(x);
-        int16_t* d = dst + i * dstStride;
-        if (IsClipped(bits)) {
-            ++clipped;
-            *d = IsNegative(bits) ? -32767 : 32767;
-        } else {
-            *d = static_cast<int16_t>(RoundCurrent(x));
-        }
-    }
-    return clipped;
+    return ConvertClipping(src, n, srcStride, 1.0f, 32767, [=](uint32_t i, int32_t v) {
+        dst[i * dstStride] = static_cast<int16_t>(v);
+    });
 }
 
 void ScaleFloatPow2(float* dst, const float* src, uint32_t n, int32_t k) {
@@ -92,9 +108,7 @@ void ScaleFloatPow2(float* dst, const float* src, uint32_t n, int32_t k) {
 
 void ScaleFloatPow2Strided(float* dst, const float* src, uint32_t n, int32_t k,
                            uint32_t dstStride, uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = std::ldexp(src[i * srcStride], k);
-    }
+    MapStrided(dst, src, n, dstStride, srcStride, [k](float x) { return std::ldexp(x, k); });
 }
 
 void ScaleFloat(float* dst, const float* src, uint32_t n, float gain) {
@@ -103,16 +117,12 @@ void ScaleFloat(float* dst, const float* src, uint32_t n, float gain) {
 
 void ScaleFloatStrided(float* dst, const float* src, uint32_t n, float gain, uint32_t dstStride,
                        uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = src[i * srcStride] * gain;
-    }
+    MapStrided(dst, src, n, dstStride, srcStride, [gain](float x) { return x * gain; });
 }
 
 void Copy32Strided(uint32_t* dst, const uint32_t* src, uint32_t n, uint32_t dstStride,
                    uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = src[i * srcStride];
-    }
+    MapStrided(dst, src, n, dstStride, srcStride, [](auto x) { return x; });
 }
 
 void ConvertInt24ToFloat(float* dst, const uint8_t* src, uint32_t n) {
@@ -132,20 +142,9 @@ uint32_t ConvertFloatToInt24(uint8_t* dst, const float* src, uint32_t n) {
 
 uint32_t ConvertFloatToInt24Strided(uint8_t* dst, const float* src, uint32_t n,
                                     uint32_t dstStride, uint32_t srcStride) {
-    uint32_t clipped = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float x = src[i * srcStride];
-        const uint32_t bits = BitsOf(x);
-        int32_t v;
-        if (IsClipped(bits)) {
-            ++clipped;
-            v = IsNegative(bits) ? -8388607 : 8388607;
-        } else {
-            v = RoundCurrent(x * 256.0f);
-        }
+    return ConvertClipping(src, n, srcStride, 256.0f, 8388607, [=](uint32_t i, int32_t v) {
         PutInt24(dst + 3 * i * dstStride, v);
-    }
-    return clipped;
+    });
 }
 
 void ConvertInt32ToFloat(float* dst, const int32_t* src, uint32_t n) {
@@ -154,9 +153,8 @@ void ConvertInt32ToFloat(float* dst, const int32_t* src, uint32_t n) {
 
 void ConvertInt32ToFloatStrided(float* dst, const int32_t* src, uint32_t n, uint32_t dstStride,
                                 uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = static_cast<float>(src[i * srcStride]) * (1.0f / 65536.0f);
-    }
+    MapStrided(dst, src, n, dstStride, srcStride,
+               [](int32_t x) { return static_cast<float>(x) * (1.0f / 65536.0f); });
 }
 
 uint32_t ConvertFloatToInt32(int32_t* dst, const float* src, uint32_t n) {
@@ -165,26 +163,14 @@ uint32_t ConvertFloatToInt32(int32_t* dst, const float* src, uint32_t n) {
 
 uint32_t ConvertFloatToInt32Strided(int32_t* dst, const float* src, uint32_t n,
                                     uint32_t dstStride, uint32_t srcStride) {
-    uint32_t clipped = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float x = src[i * srcStride];
-        const uint32_t bits = BitsOf(x);
-        int32_t* d = dst + i * dstStride;
-        if (IsClipped(bits)) {
-            ++clipped;
-            *d = IsNegative(bits) ? -2147483647 : 2147483647;
-        } else {
-            *d = RoundCurrent(x * 65536.0f);
-        }
-    }
-    return clipped;
+    return ConvertClipping(src, n, srcStride, 65536.0f, 2147483647, [=](uint32_t i, int32_t v) {
+        dst[i * dstStride] = v;
+    });
 }
 
 void Copy16Strided(int16_t* dst, const int16_t* src, uint32_t n, uint32_t dstStride,
                    uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = src[i * srcStride];
-    }
+    MapStrided(dst, src, n, dstStride, srcStride, [](auto x) { return x; });
 }
 
 void ConvertUint8ToInt16(int16_t* dst, const uint8_t* src, uint32_t n) {
@@ -201,21 +187,15 @@ void ConvertInt16ToUint8(uint8_t* dst, const int16_t* src, uint32_t n) {
 
 void ConvertUint8ToInt16Strided(int16_t* dst, const uint8_t* src, uint32_t n, uint32_t dstStride,
                                 uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = FromUint8(src[i * srcStride]);
-    }
+    MapStrided(dst, src, n, dstStride, srcStride, [](uint8_t x) { return FromUint8(x); });
 }
 
 void ConvertUint8ToFloatStrided(float* dst, const uint8_t* src, uint32_t n, uint32_t dstStride,
                                 uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = FromUint8(src[i * srcStride]);
-    }
+    MapStrided(dst, src, n, dstStride, srcStride, [](uint8_t x) { return FromUint8(x); });
 }
 
 void ConvertInt16ToUint8Strided(uint8_t* dst, const int16_t* src, uint32_t n, uint32_t dstStride,
                                 uint32_t srcStride) {
-    for (uint32_t i = 0; i < n; ++i) {
-        dst[i * dstStride] = HighBytePlus128(src[i * srcStride]);
-    }
+    MapStrided(dst, src, n, dstStride, srcStride, [](int16_t x) { return HighBytePlus128(x); });
 }

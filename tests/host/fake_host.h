@@ -69,18 +69,28 @@ public:
     }
 };
 
-// Sends a chunk of the given layout through converter; returns its answer.
+// A PCM chunk in its list, sent to a converter as the host does.
+struct ChunkCall {
+    FakeChunk chunk;
+    FakeChunkList list;
+    Dispatchable* listArg;
+
+    ChunkCall(void* data, int32_t size, int32_t rate, int32_t channels, int32_t bits) {
+        chunk.data = data;
+        chunk.size = size;
+        chunk.info = {{"srate", rate}, {"nch", channels}, {"bps", bits}};
+        list.chunk = &chunk;
+        listArg = list.AsDispatchable();
+    }
+    int32_t Send(Dispatchable* converter) {
+        Dispatchable* info = nullptr;
+        int32_t* kill = nullptr;
+        void* args[3] = {&info, &listArg, &kill};
+        return KitSendInt(converter, CONVERTER_PROCESS_CHUNK, args, 3);
+    }
+};
+
 inline int32_t SendChunk(Dispatchable* converter, void* data, int32_t size, int32_t rate,
                          int32_t channels, int32_t bits) {
-    FakeChunk chunk;
-    chunk.data = data;
-    chunk.size = size;
-    chunk.info = {{"srate", rate}, {"nch", channels}, {"bps", bits}};
-    FakeChunkList list;
-    list.chunk = &chunk;
-    Dispatchable* info = nullptr;
-    Dispatchable* listArg = list.AsDispatchable();
-    int32_t* kill = nullptr;
-    void* args[3] = {&info, &listArg, &kill};
-    return KitSendInt(converter, CONVERTER_PROCESS_CHUNK, args, 3);
+    return ChunkCall(data, size, rate, channels, bits).Send(converter);
 }

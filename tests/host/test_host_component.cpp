@@ -111,26 +111,18 @@ TEST_F(ConverterChunks, MalformedChunksAreLeftAlone) {
     }
 
     std::vector<int16_t> pcm(4, 32767);
-    FakeChunk chunk;
-    chunk.data = pcm.data();
-    chunk.size = 8;
-    chunk.info = {{"srate", 44100}, {"nch", 2}, {"bps", 16}};
-    FakeChunkList list;
-    list.chunk = &chunk;
-    Dispatchable* info = nullptr;
-    Dispatchable* listArg = list.AsDispatchable();
-    int32_t* kill = nullptr;
-    void* args[3] = {&info, &listArg, &kill};
-    list.type = "VIS";  // only a chunk of another type
-    EXPECT_EQ(KitSendInt(converter.AsDispatchable(), CONVERTER_PROCESS_CHUNK, args, 3), 0);
-    list.type = "PCM";
-    chunk.data = nullptr;  // no sample data
-    EXPECT_EQ(KitSendInt(converter.AsDispatchable(), CONVERTER_PROCESS_CHUNK, args, 3), 0);
-    chunk.data = pcm.data();
-    chunk.info.erase("bps");  // an info the chunk does not answer counts as 0
-    EXPECT_EQ(KitSendInt(converter.AsDispatchable(), CONVERTER_PROCESS_CHUNK, args, 3), 0);
-    listArg = nullptr;  // no list at all
-    EXPECT_EQ(KitSendInt(converter.AsDispatchable(), CONVERTER_PROCESS_CHUNK, args, 3), 0);
+    ChunkCall call(pcm.data(), 8, 44100, 2, 16);
+    Dispatchable* converterArg = converter.AsDispatchable();
+    call.list.type = "VIS";  // only a chunk of another type
+    EXPECT_EQ(call.Send(converterArg), 0);
+    call.list.type = "PCM";
+    call.chunk.data = nullptr;  // no sample data
+    EXPECT_EQ(call.Send(converterArg), 0);
+    call.chunk.data = pcm.data();
+    call.chunk.info.erase("bps");  // an info the chunk does not answer counts as 0
+    EXPECT_EQ(call.Send(converterArg), 0);
+    call.listArg = nullptr;  // no list at all
+    EXPECT_EQ(call.Send(converterArg), 0);
     EXPECT_EQ(pcm, std::vector<int16_t>(4, 32767));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/plug_in.h"
+#include "tools/harness/probe_chunk.h"
 #include "tools/harness/wav_file.h"
 
 namespace {
@@ -104,8 +105,8 @@ WavFile MakeSignal(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t fra
 }
 
 // The same file through the harness and the real library under Wine, and through this
-// process's own copy of the plug-in code in the same host-sized chunks: the two agree
-// to within one step of the format (the offsets' phase may differ between the two).
+// process's own copy of the plug-in code in the same session and host-sized chunks:
+// the two agree to within one step of the format.
 TEST(Harness, ProcessedWavAgreesWithTheEngineInProcess) {
     struct Case {
         const char* name;
@@ -133,8 +134,12 @@ TEST(Harness, ProcessedWavAgreesWithTheEngineInProcess) {
         EXPECT_EQ(out.bits, in.bits);
         ASSERT_EQ(out.data.size(), in.data.size());
 
+        // The harness's session: the probe chunk after creation, then the file.
         WavFile reference = in;
         CreatePlugIn(0);
+        WavFile probe = MakeProbeChunk();
+        ASSERT_EQ(ProcessPlugInPcm(0, probe.data.data(), probe.Frames(), 16, 2, 44100),
+                  static_cast<int32_t>(probe.Frames()));
         const uint32_t fb = reference.FrameBytes();
         for (uint32_t start = 0; start < reference.Frames(); start += 576) {
             const uint32_t n = std::min<uint32_t>(576, reference.Frames() - start);

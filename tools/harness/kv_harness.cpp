@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/component_kit.h"
+#include "tools/harness/probe_chunk.h"
 #include "tools/harness/wav_file.h"
 
 namespace {
@@ -176,20 +177,6 @@ int32_t FeedChunk(Dispatchable* converter, void* data, int32_t bytes, const WavF
     return KitSendInt(converter, CONVERTER_PROCESS_CHUNK, args, 3);
 }
 
-// A short 16-bit stereo chunk whose full-scale samples cannot pass the plug-in unchanged.
-WavFile ProbeFormat() {
-    WavFile probe;
-    probe.rate = 44100;
-    probe.channels = 2;
-    probe.bits = 16;
-    const int16_t samples[] = {32767, -32768, -32768, 32767, 16384, -16384, 1000, -1000};
-    for (int rep = 0; rep < 8; ++rep) {
-        const auto* p = reinterpret_cast<const uint8_t*>(samples);
-        probe.data.insert(probe.data.end(), p, p + sizeof(samples));
-    }
-    return probe;
-}
-
 struct AudioJob {
     Dispatchable* converter;
     WavFile* wav;
@@ -311,7 +298,7 @@ bool RunSession(const std::string& library, WavFile* wav) {
     Say("converter accepts \"PCM\": %d", accepts);
     Check(accepts == 1, "converter accepts PCM");
 
-    WavFile probe = ProbeFormat();
+    WavFile probe = MakeProbeChunk();
     const std::vector<uint8_t> original = probe.data;
     int32_t answer = FeedChunk(converter, probe.data.data(), static_cast<int32_t>(probe.data.size()), probe);
     const bool untouched = probe.data == original;

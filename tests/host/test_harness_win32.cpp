@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plug_in.h"
-#include "tools/harness/probe_chunk.h"
-#include "tools/harness/wav_file.h"
+#include "tests/host/session_replay.h"
 
 namespace {
 
@@ -83,41 +81,13 @@ TEST(Harness, SessionWithTheRealLibrary) {
     EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
 }
 
-WavFile MakeSignal(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t frames) {
-    WavFile w;
-    w.rate = rate;
-    w.channels = channels;
-    w.bits = bits;
-    const uint32_t b = w.BytesPerSample();
-    for (uint32_t i = 0; i < frames; ++i) {
-        for (uint16_t c = 0; c < channels; ++c) {
-            // A tone rising to full scale, so that both ends of the range are met.
-            const double level = std::min(1.0, 1.2 * i / frames);
-            const double x = level * std::sin(2 * M_PI * (c ? 330.0 : 220.0) * i / rate);
-            const double full = std::ldexp(1.0, 8 * b - 1);
-            int64_t v = static_cast<int64_t>(std::floor(x * full));
-            v = std::max<int64_t>(-static_cast<int64_t>(full), std::min<int64_t>(static_cast<int64_t>(full) - 1, v));
-            if (b == 1) v += 128;
-            for (uint32_t k = 0; k < b; ++k) w.data.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * k)));
-        }
-    }
-    return w;
-}
-
-// The same file through the harness and the real library under Wine, and through this
-// process's own copy of the plug-in code in the same session and host-sized chunks:
-// the two agree to within one step of the format.
-TEST(Harness, ProcessedWavAgreesWithTheEngineInProcess) {
-    struct Case {
-        const char* name;
-        uint32_t rate;
-        uint16_t channels, bits;
-    };
-    const Case cases[] = {{"s16", 44100, 2, 16}, {"m8", 11025, 1, 8}, {"s24", 96000, 2, 24},
-                          {"m32", 48000, 1, 32}, {"s8", 8000, 2, 8},  {"m16", 22050, 1, 16}};
-    for (const Case& c : cases) {
+// The same file through the harness and the real library under Wine, through this
+// process's own copy of the plug-in code, and through the native build, each in the
+// harness's session and host-sized chunks: all agree to within one step of the format.
+TEST(Harness, ProcessedWavAgreesWithTheEngine) {
+    for (const SignalCase& c : SIGNAL_CASES) {
         SCOPED_TRACE(c.name);
-        const WavFile in = MakeSignal(c.rate, c.channels, c.bits, 3000);
+        const WavFile in = MakeSignal(c);
         const std::string inPath = std::string("harness_in_") + c.name + ".wav";
         const std::string outPath = std::string("harness_out_") + c.name + ".wav";
         DeleteFileA(outPath.c_str());
@@ -133,29 +103,38 @@ TEST(Harness, ProcessedWavAgreesWithTheEngineInProcess) {
         EXPECT_EQ(out.channels, in.channels);
         EXPECT_EQ(out.bits, in.bits);
         ASSERT_EQ(out.data.size(), in.data.size());
-
-        // The harness's session: the probe chunk after creation, then the file.
-        WavFile reference = in;
-        CreatePlugIn(0);
-        WavFile probe = MakeProbeChunk();
-        ASSERT_EQ(ProcessPlugInPcm(0, probe.data.data(), probe.Frames(), 16, 2, 44100),
-                  static_cast<int32_t>(probe.Frames()));
-        const uint32_t fb = reference.FrameBytes();
-        for (uint32_t start = 0; start < reference.Frames(); start += 576) {
-            const uint32_t n = std::min<uint32_t>(576, reference.Frames() - start);
-            ASSERT_EQ(ProcessPlugInPcm(0, reference.data.data() + start * fb, n, c.bits, c.channels, c.rate),
-                      static_cast<int32_t>(n));
-        }
-        ClosePlugIn();
-        const double step = 1.0 / std::ldexp(1.0, 8 * in.BytesPerSample() - 1);
-        double worst = 0.0;
-        for (size_t i = 0; i < static_cast<size_t>(in.Frames()) * in.channels; ++i) {
-            worst = std::max(worst, std::fabs(WavSample(out, i) - WavSample(reference, i)));
-        }
-        EXPECT_LE(worst, step * 1.0001);
-        // And it is the processed signal, not a copy of the input: the conversions alone
+        // It is the processed signal, not a copy of the input: the conversions alone
         // move some codes (near silence, or past 24 significant bits).
         EXPECT_NE(out.data, in.data);
+
+        WavFile inProcess = in;
+        ASSERT_TRUE(ReplaySession(&inProcess));
+        EXPECT_LE(LargestDifference(out, inProcess), FormatStep(in) * 1.0001);
+        DeleteFileA(inPath.c_str());
+        DeleteFileA(outPath.c_str());
+    }
+}
+
+// The harness's output under Wine against the native build's results for the same
+// session (left by the native tree's tests, which test.sh runs first).
+TEST(Harness, ProcessedWavAgreesWithTheNativeBuild) {
+    for (const SignalCase& c : SIGNAL_CASES) {
+        SCOPED_TRACE(c.name);
+        WavFile native;
+        std::string error;
+        if (!ReadWavFile(NativeReferencePath(c.name, true), &native, &error)) {
+            GTEST_SKIP() << "no native results (run the native tree's tests first): " << error;
+        }
+        const WavFile in = MakeSignal(c);
+        const std::string inPath = std::string("harness_native_in_") + c.name + ".wav";
+        const std::string outPath = std::string("harness_native_out_") + c.name + ".wav";
+        ASSERT_TRUE(WriteWavFile(inPath, in));
+        std::string log;
+        ASSERT_EQ(RunHarness(inPath + " " + outPath, &log), 0u) << log;
+        WavFile out;
+        ASSERT_TRUE(ReadWavFile(outPath, &out, &error)) << error;
+        ASSERT_EQ(native.data.size(), out.data.size());
+        EXPECT_LE(LargestDifference(out, native), FormatStep(in) * 1.0001);
         DeleteFileA(inPath.c_str());
         DeleteFileA(outPath.c_str());
     }

@@ -39,9 +39,10 @@ function(kv_library target dir)
       target_link_libraries(${target} PUBLIC user32 gdi32 kernel32)
     endif()
   else()
+    # No dependencies of its own: a folder without sources forwards nothing, so that a
+    # library of the link group never depends on the group through it.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${KV_ROOT})
-    target_link_libraries(${target} INTERFACE ${ARGN})
   endif()
   if(NOT WIN32)
     find_package(Threads REQUIRED)

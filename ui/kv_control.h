@@ -82,6 +82,9 @@ protected:
     bool PaintFrame(UINT frame);
     // Copies pieces of the skin into the client area between BeginPaint and EndPaint.
     bool PaintBlits(const SkinBlit* blits, size_t count);
+    // The buttons' keys: Space down presses and Space up releases at the hit rectangle's
+    // top-left corner, so a keyboard press always counts as inside. Every key is handled.
+    bool SpaceClick(UINT key, bool down);
     // Carries out a model's answer (capture, pressed message, repaint, notify, release).
     bool Apply(const ControlActions& actions);
 };

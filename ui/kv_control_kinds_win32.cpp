@@ -14,19 +14,9 @@ bool BitmapButton::OnLButtonUp(int x, int y, UINT) { return Apply(Release(HitTes
 
 bool BitmapButton::OnMouseMove(int x, int y, UINT keys) { return Apply(Move(HitTest(x, y), keys)); }
 
-bool BitmapButton::OnKeyDown(UINT key) {
-    if (key == VK_SPACE) {
-        OnLButtonDown(hitRect_.left, hitRect_.top, 0);
-    }
-    return true;
-}
+bool BitmapButton::OnKeyDown(UINT key) { return SpaceClick(key, true); }
 
-bool BitmapButton::OnKeyUp(UINT key) {
-    if (key == VK_SPACE) {
-        OnLButtonUp(hitRect_.left, hitRect_.top, 0);
-    }
-    return true;
-}
+bool BitmapButton::OnKeyUp(UINT key) { return SpaceClick(key, false); }
 
 bool BitmapButton::CancelPress() { return Apply(ButtonModel::CancelPress()); }
 
@@ -153,19 +143,9 @@ bool SystemButton::OnLButtonUp(int, int, UINT) {
 
 bool SystemButton::OnMouseMove(int, int, UINT) { return Apply(model_.Move(CapturedHere(), PointerOver())); }
 
-bool SystemButton::OnKeyDown(UINT key) {
-    if (key == VK_SPACE) {
-        OnLButtonDown(hitRect_.left, hitRect_.top, 0);
-    }
-    return true;
-}
+bool SystemButton::OnKeyDown(UINT key) { return SpaceClick(key, true); }
 
-bool SystemButton::OnKeyUp(UINT key) {
-    if (key == VK_SPACE) {
-        OnLButtonUp(hitRect_.left, hitRect_.top, 0);
-    }
-    return true;
-}
+bool SystemButton::OnKeyUp(UINT key) { return SpaceClick(key, false); }
 
 // ---- TextDisplay
 

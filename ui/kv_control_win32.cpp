@@ -230,6 +230,17 @@ bool KvControl::Apply(const ControlActions& a) {
     return a.handled;
 }
 
+bool KvControl::SpaceClick(UINT key, bool down) {
+    if (key == VK_SPACE) {
+        if (down) {
+            OnLButtonDown(hitRect_.left, hitRect_.top, 0);
+        } else {
+            OnLButtonUp(hitRect_.left, hitRect_.top, 0);
+        }
+    }
+    return true;
+}
+
 int KvControl::ClientWidth() const {
     RECT r = {0, 0, 0, 0};
     GetClientRect(window_, &r);

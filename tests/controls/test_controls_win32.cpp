@@ -39,6 +39,15 @@ std::string Describe(const std::vector<PostedMessage>& messages) {
 
 LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
 
+// Exactly one notification with the code, or nothing when the code is -1.
+void ExpectNotifiedOnce(const std::vector<PostedMessage>& got, KvControl* control, int code) {
+    if (code < 0) {
+        EXPECT_POSTED(got);
+    } else {
+        EXPECT_POSTED(got, Notified(control, code));
+    }
+}
+
 // Records every operation the window procedure calls, as text.
 class ProbeControl : public KvControl {
 public:
@@ -377,12 +386,7 @@ TEST_F(ControlWindows, TextDisplayClickModes) {
     for (const auto& row : rows) {
         display.clickMode = row.mode;
         SendMessageA(display.Window(), row.message, MK_LBUTTON, At(row.x, 5));
-        const std::vector<PostedMessage> got = TakePosted();
-        if (row.code < 0) {
-            EXPECT_POSTED(got);
-        } else {
-            EXPECT_POSTED(got, Notified(&display, row.code));
-        }
+        ExpectNotifiedOnce(TakePosted(), &display, row.code);
     }
 }
 
@@ -410,12 +414,7 @@ TEST_F(ControlWindows, ThumbWheelStepsByKeysAndWheel) {
         SendMessageA(knob.Window(), row.message, row.wParam, At(600, 400));
         EXPECT_EQ(knob.Frame(), row.frame);
         ExpectFrame(knob.Window(), strip, int(row.frame), "stepped");
-        const std::vector<PostedMessage> got = TakePosted();
-        if (row.code < 0) {
-            EXPECT_POSTED(got);
-        } else {
-            EXPECT_POSTED(got, Notified(&knob, row.code));
-        }
+        ExpectNotifiedOnce(TakePosted(), &knob, row.code);
     }
 }
 

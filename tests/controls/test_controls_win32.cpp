@@ -329,6 +329,8 @@ TEST_F(ControlWindows, TextDisplayDrawsGlyphCellsAndThePoint) {
     display.pointPosition = 1;
     char text[8] = "x";
     EXPECT_STREQ(display.GetText(text, sizeof(text)), "") << "no text yet";
+    Pump();
+    EXPECT_EQ(ReadWindow(display.Window()).At(40, 13), PARENT_COLOUR) << "without a text it draws nothing";
 
     // The cells each text must show, as (row, column) of the glyph sheet, written out
     // by hand; the point piece is 4 x 4 from (268, 22) to the third cell's corner.

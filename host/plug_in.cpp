@@ -9,6 +9,7 @@
 #include "host/sample_converters.h"
 #include "platform/dsp_kit.h"
 #include "platform/host_calls.h"
+#include "settings/update_check.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ int32_t OnInstance(int32_t frames, Call call) {
     PlugIn* plugIn = instance.load(std::memory_order_seq_cst);
     return plugIn != nullptr ? call(plugIn) : frames;
 }
-
-// The update-notice check starts here, on the host thread, when the settings library
-// provides it.
-void StartUpdateCheckHook() {}
 
 // NaN goes to lo, so that the conversion to an integer stays defined.
 inline double Clamp(double v, double lo, double hi) {
@@ -121,7 +118,7 @@ void PlugIn::ShowEditor(uint32_t, HWND parent, bool show) {
 }
 
 void PlugIn::Restart() {
-    StartUpdateCheckHook();
+    StartUpdateCheck();  // on a thread of its own; returns at once
     ShowEditor(0, nullptr, true);
 }
 
@@ -394,7 +391,7 @@ int32_t CreatePlugIn(uint32_t cookie) { return CreatePlugInWithParent(cookie, nu
 int32_t CreatePlugInWithParent(uint32_t cookie, HWND parent) {
     const HMODULE module = FindLibraryModule();
     lookedUpModule.store(module, std::memory_order_release);
-    StartUpdateCheckHook();
+    StartUpdateCheck();  // on a thread of its own; returns at once
     // A second create notification reuses the instance that the audio thread may be using.
     PlugIn* plugIn = instance.load(std::memory_order_acquire);
     if (plugIn == nullptr) {

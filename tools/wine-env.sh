@@ -2,7 +2,9 @@
 #   - a throwaway prefix inside build/win32 (made once, then reused),
 #   - Xvfb on a free display for the tests that open windows,
 #   - no crash dialog, unmanaged windows (no 2 s waits without a window manager),
-#     the fonts Wine ships, and a warm wineserver started outside ctest so that
+#     the fonts Wine ships, the plug-in's update check switched off (these machines
+#     reach no outside server; the update tests bring their own loopback server and
+#     settings), and a warm wineserver started outside ctest so that
 #     Wine's service processes do not hold ctest's pipes open.
 # Call wine_env_stop when done.
 KV_ROOT=${KV_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
@@ -20,7 +22,7 @@ wine_env_start() {
   export DISPLAY=:$(head -1 "$KV_WINE_TMP/display")
 
   mkdir -p "$WINEPREFIX"
-  if [ ! -f "$WINEPREFIX/.kv-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.kv-ready-2" ]; then
     wineserver -k >/dev/null 2>&1 || true
     wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot -i </dev/null >/dev/null 2>&1
@@ -32,12 +34,15 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Korvane\Mirel\Velmora]
+"network_off"=dword:00000001
 REG
     wine reg import "$(winepath -w "$KV_WINE_TMP/kv.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
-    touch "$WINEPREFIX/.kv-ready"
+    touch "$WINEPREFIX/.kv-ready-2"
   fi
   wineserver -p </dev/null >/dev/null 2>&1
   wine wineboot </dev/null >/dev/null 2>&1

@@ -64,16 +64,47 @@ int64_t Trunc(double v) {
     return int64_t(std::max(-2147483648.0, std::min(2147483647.0, v)));
 }
 
-// The counting line walk of the rotation and the band: visit(k, x, y) for each of the
-// n steps (the start point is not visited). The walk stops early once it has left the
-// surface in its direction of travel, or when visit returns false.
+// The counting line walk of the rotation and the band: visit(k, x, y, inside) for each
+// of the n steps (the start point is not visited). Steps before the walk can first reach
+// the surface are skipped in one jump (the error sums after k steps are k * d mod n), and
+// the walk stops once it has left the surface in its direction of travel or when visit
+// returns false, so a far-off or very long line costs no more than its visible part.
+// End points are first held within +-2^24, far outside any surface.
 template <typename Visit>
 void Walk(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t clipRight, int32_t clipBottom, Visit visit) {
+    const int64_t LIMIT = int64_t(1) << 24;
+    auto hold = [&](int64_t v) { return std::max(-LIMIT, std::min(LIMIT, v)); };
+    x0 = hold(x0);
+    y0 = hold(y0);
+    x1 = hold(x1);
+    y1 = hold(y1);
     const int64_t dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
     const int64_t n = std::max(dx, dy);
+    if (n <= 0) {
+        return;
+    }
     const int64_t sx = x0 <= x1 ? 1 : -1, sy = y0 <= y1 ? 1 : -1;
-    int64_t x = x0, y = y0, ex = 0, ey = 0;
-    for (int64_t k = 0; k < n; ++k) {
+    // The fewest steps after which a coordinate moving from v0 by sign s per move can lie
+    // inside [1, limit - 1]; n + 1 when it never can.
+    auto firstInside = [&](int64_t v0, int64_t s, int64_t d, int64_t limit) -> int64_t {
+        const int64_t needed = s > 0 ? 1 - v0 : v0 - (limit - 1);  // moves needed to enter
+        if (needed <= 0) {
+            return 0;
+        }
+        if (d == 0) {
+            return n + 1;
+        }
+        return (needed * n + d - 1) / d;
+    };
+    const int64_t first = std::max<int64_t>(1, std::max(firstInside(x0, sx, dx, clipRight),
+                                                        firstInside(y0, sy, dy, clipBottom)));
+    if (first > n) {
+        return;
+    }
+    const int64_t k0 = first - 1;
+    int64_t x = x0 + sx * (k0 * dx / n), y = y0 + sy * (k0 * dy / n);
+    int64_t ex = k0 * dx % n, ey = k0 * dy % n;
+    for (int64_t k = k0; k < n; ++k) {
         ey += dy;
         if (ey >= n) {
             ey -= n;

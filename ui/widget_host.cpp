@@ -61,6 +61,8 @@ int32_t WidgetHost::Create(HWND window_, int32_t width_, int32_t height_) {
     height = height_;
     strideBytes = uint32_t(((32 * int64_t(width) + 31) / 8) & ~int64_t(3));
     pixelFormat = PixelFormat();
+    // A Create without a Release in between starts over rather than leaking.
+    Release();
     windowDC = SurfaceGetWindowDC(window);
     pixelFormat.bitsPerPixel = 32;
     if (windowDC == nullptr || !SurfaceCreateLayer(windowDC, width, height, &backBuffer)) {
@@ -76,8 +78,10 @@ int32_t WidgetHost::Create(HWND window_, int32_t width_, int32_t height_) {
 }
 
 void WidgetHost::Release() {
-    SurfaceReleaseWindowDC(window, windowDC);
-    windowDC = nullptr;
+    if (windowDC != nullptr) {
+        SurfaceReleaseWindowDC(window, windowDC);
+        windowDC = nullptr;
+    }
     for (SurfaceLayer* layer : {&backBuffer, &cleanLayer, &backgroundLayer}) {
         if (layer->dc != nullptr) {
             SurfaceReleaseLayer(layer);

@@ -487,3 +487,17 @@ TEST_F(HostTest, DestructionWithAGlideUnderwayLeavesNothingBehind) {
     // TearDown releases and deletes the host; ASan reports any leak or double delete.
     host->SetFocus(a);
 }
+
+TEST_F(HostTest, CreateAfterReleaseRebuildsTheBackground) {
+    NativeBitmap grey(10, 8, 0x404040);
+    ASSERT_TRUE(host->SetBackground(&grey));
+    host->Release();
+    EXPECT_EQ(host->backBuffer.dc, nullptr);
+    ASSERT_EQ(host->Create(WINDOW, 10, 8), 0);
+    Frame();
+    EXPECT_EQ(Back(9, 7), 0x404040u);
+    // Creating again without a release replaces the layers instead of leaking them.
+    ASSERT_EQ(host->Create(WINDOW, 10, 8), 0);
+    Frame();
+    EXPECT_EQ(Back(0, 0), 0x404040u);
+}

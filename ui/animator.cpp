@@ -51,14 +51,7 @@ void Animator::Add(uint32_t kind, Widget* widget, Widget* target, Widget* waitFo
     }
     Widget* start = widget;
     if (replace) {
-        Position it = records.begin();
-        while (it != records.end()) {
-            if ((*it)->widget == widget) {
-                Remove(it);
-            } else {
-                ++it;
-            }
-        }
+        CancelFor(widget);
     } else if (AnimationRecord* earlier = FindByWidget(widget, records.end())) {
         start = earlier->target;  // begin where the earlier animation will end
     }

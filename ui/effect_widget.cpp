@@ -64,67 +64,6 @@ int64_t Trunc(double v) {
     return int64_t(std::max(-2147483648.0, std::min(2147483647.0, v)));
 }
 
-// The counting line walk of the rotation and the band: visit(k, x, y, inside) for each
-// of the n steps (the start point is not visited). Steps before the walk can first reach
-// the surface are skipped in one jump (the error sums after k steps are k * d mod n), and
-// the walk stops once it has left the surface in its direction of travel or when visit
-// returns false, so a far-off or very long line costs no more than its visible part.
-// End points are first held within +-2^24, far outside any surface.
-template <typename Visit>
-void Walk(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t clipRight, int32_t clipBottom, Visit visit) {
-    const int64_t LIMIT = int64_t(1) << 24;
-    auto hold = [&](int64_t v) { return std::max(-LIMIT, std::min(LIMIT, v)); };
-    x0 = hold(x0);
-    y0 = hold(y0);
-    x1 = hold(x1);
-    y1 = hold(y1);
-    const int64_t dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
-    const int64_t n = std::max(dx, dy);
-    if (n <= 0) {
-        return;
-    }
-    const int64_t sx = x0 <= x1 ? 1 : -1, sy = y0 <= y1 ? 1 : -1;
-    // The fewest steps after which a coordinate moving from v0 by sign s per move can lie
-    // inside [1, limit - 1]; n + 1 when it never can.
-    auto firstInside = [&](int64_t v0, int64_t s, int64_t d, int64_t limit) -> int64_t {
-        const int64_t needed = s > 0 ? 1 - v0 : v0 - (limit - 1);  // moves needed to enter
-        if (needed <= 0) {
-            return 0;
-        }
-        if (d == 0) {
-            return n + 1;
-        }
-        return (needed * n + d - 1) / d;
-    };
-    const int64_t first = std::max<int64_t>(1, std::max(firstInside(x0, sx, dx, clipRight),
-                                                        firstInside(y0, sy, dy, clipBottom)));
-    if (first > n) {
-        return;
-    }
-    const int64_t k0 = first - 1;
-    int64_t x = x0 + sx * (k0 * dx / n), y = y0 + sy * (k0 * dy / n);
-    int64_t ex = k0 * dx % n, ey = k0 * dy % n;
-    for (int64_t k = k0; k < n; ++k) {
-        ey += dy;
-        if (ey >= n) {
-            ey -= n;
-            y += sy;
-        }
-        ex += dx;
-        if (ex >= n) {
-            ex -= n;
-            x += sx;
-        }
-        if ((x >= clipRight && (sx > 0 || dx == 0)) || (x <= 0 && (sx < 0 || dx == 0)) ||
-            (y >= clipBottom && (sy > 0 || dy == 0)) || (y <= 0 && (sy < 0 || dy == 0))) {
-            return;
-        }
-        if (!visit(k, x, y, x > 0 && x < clipRight && y > 0 && y < clipBottom)) {
-            return;
-        }
-    }
-}
-
 struct Bounds {
     int64_t X, Y, R, Q;  // origin and the last column and row of the clipped rectangle
     int64_t L, T;        // the first column and row that lie on the surface
@@ -239,7 +178,7 @@ void Rotate(const S& s, const Bounds& b, const EffectWidget& w, int32_t clipRigh
         const int64_t ys = B + Trunc(double(b.X - A) * w.sine) + Trunc(double(y - B) * w.cosine);
         const int64_t xe = A + Trunc(double(b.R - A) * w.cosine) - Trunc(double(y - B) * w.sine);
         const int64_t ye = B + Trunc(double(b.R - A) * w.sine) + Trunc(double(y - B) * w.cosine);
-        Walk(xs, ys, xe, ye, clipRight, clipBottom, [&](int64_t k, int64_t x, int64_t py, bool inside) {
+        WalkLine(xs, ys, xe, ye, clipRight, clipBottom, [&](int64_t k, int64_t x, int64_t py, bool inside) {
             if (k >= clipRight) {
                 return false;  // the source row has no pixel k
             }
@@ -262,7 +201,7 @@ void Band(const S& s, const Bounds& b, const EffectWidget& w, int32_t clipRight,
     const uint32_t c = s.Pack(w.colour);
     auto line = [&](int64_t i, double level) {
         const uint32_t a = uint32_t(std::max(0.0, std::min(255.0, std::trunc(level))));
-        Walk(0, i + B, b.R, i - B, clipRight, clipBottom, [&](int64_t, int64_t x, int64_t y, bool inside) {
+        WalkLine(0, i + B, b.R, i - B, clipRight, clipBottom, [&](int64_t, int64_t x, int64_t y, bool inside) {
             if (inside) {
                 s.Set(x, y, s.Blend(s.Get(x, y), c, a));
             }

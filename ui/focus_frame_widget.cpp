@@ -12,15 +12,7 @@ void FocusFrameWidget::Draw(pixel** bits, const PixelFormat* format, int32_t str
     if (!IntersectSurface(*this, clipRight, clipBottom, &r)) {
         return;
     }
-    LineParams line = {};
-    line.mode = LINE_SOLID;
-    line.bits = bits;
-    line.format = format;
-    line.stride = stride;
-    line.transparency = effectiveTransparency;
-    line.colour = colour;
-    line.clipWidth = clipRight;
-    line.clipHeight = clipBottom;
+    LineParams line = SolidLineParams(bits, format, stride, colour, effectiveTransparency, clipRight, clipBottom);
     const int32_t t = tickLength;
     // A line omits its start point, so every pixel of the bracket is written once.
     const int32_t segments[6][4] = {

@@ -5,15 +5,7 @@ LineWidget::LineWidget(WidgetHost* host, uint32_t id) : Widget(host, id) {}
 LineWidget::~LineWidget() = default;
 
 void LineWidget::Draw(pixel** bits, const PixelFormat* format, int32_t stride, int32_t clipRight, int32_t clipBottom) {
-    LineParams line = {};
-    line.mode = LINE_SOLID;
-    line.bits = bits;
-    line.format = format;
-    line.stride = stride;
-    line.transparency = effectiveTransparency;
-    line.colour = colour;
-    line.clipWidth = clipRight;
-    line.clipHeight = clipBottom;
+    LineParams line = SolidLineParams(bits, format, stride, colour, effectiveTransparency, clipRight, clipBottom);
     line.x0 = absoluteX;
     line.y0 = absoluteY;
     line.x1 = absoluteX + width;

@@ -80,38 +80,24 @@ void DrawCountingLine(const LineParams* p) {
     if (p->mode == LINE_COLOUR_ARRAY && p->colours == nullptr) {
         return;
     }
-    const int64_t adx = std::llabs(int64_t(p->x1) - p->x0), ady = std::llabs(int64_t(p->y1) - p->y0);
-    const int64_t n = adx > ady ? adx : ady;
-    if (n < 1) {
-        return;
-    }
-    const int32_t sx = p->x0 <= p->x1 ? 1 : -1, sy = p->y0 <= p->y1 ? 1 : -1;
-    int64_t x = p->x0, y = p->y0, ex = 0, ey = 0;
-    for (int64_t k = 0; k < n; ++k) {
-        ey += ady;
-        if (ey >= n) {
-            ey -= n;
-            y += sy;
-        }
-        ex += adx;
-        if (ex >= n) {
-            ex -= n;
-            x += sx;
-        }
-        if (x < 1 || x >= p->clipWidth || y < 1 || y >= p->clipHeight) {
-            continue;
-        }
-        const int32_t index = PixelIndex(p->format, p->stride, int32_t(x), int32_t(y));
-        if (p->mode == LINE_SOLID) {
-            WritePixel(p->bits, p->format, index, p->colour, p->transparency);
-        } else if (bpp == 32) {
-            static_cast<uint32_t*>(*p->bits)[index] = static_cast<const uint32_t*>(p->colours)[k];
-        } else if (bpp == 24) {
-            CopyPixel24(static_cast<uint8_t*>(*p->bits) + index, static_cast<const uint8_t*>(p->colours) + 3 * k);
-        } else {
-            static_cast<uint16_t*>(*p->bits)[index] = static_cast<const uint16_t*>(p->colours)[k];
-        }
-    }
+    WalkLine(p->x0, p->y0, p->x1, p->y1, p->clipWidth, p->clipHeight,
+             [&](int64_t k, int64_t x, int64_t y, bool inside) {
+                 if (!inside) {
+                     return true;
+                 }
+                 const int32_t index = PixelIndex(p->format, p->stride, int32_t(x), int32_t(y));
+                 if (p->mode == LINE_SOLID) {
+                     WritePixel(p->bits, p->format, index, p->colour, p->transparency);
+                 } else if (bpp == 32) {
+                     static_cast<uint32_t*>(*p->bits)[index] = static_cast<const uint32_t*>(p->colours)[k];
+                 } else if (bpp == 24) {
+                     CopyPixel24(static_cast<uint8_t*>(*p->bits) + index,
+                                 static_cast<const uint8_t*>(p->colours) + 3 * k);
+                 } else {
+                     static_cast<uint16_t*>(*p->bits)[index] = static_cast<const uint16_t*>(p->colours)[k];
+                 }
+                 return true;
+             });
 }
 
 }  // namespace

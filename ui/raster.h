@@ -4,7 +4,9 @@
 // in storage units (pixels for 16- and 32-bit surfaces, bytes for 24-bit ones).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 // The storage of one surface pixel; its width follows the surface's PixelFormat.
 typedef void pixel;
@@ -31,6 +33,21 @@ struct LineParams {
     int32_t clipWidth, clipHeight;
     int32_t x0, y0, x1, y1;
 };
+
+// A LINE_SOLID argument block for the given surface; the caller fills in the end points.
+inline LineParams SolidLineParams(pixel** bits, const PixelFormat* format, int32_t stride, uint32_t colour,
+                                  uint32_t transparency, int32_t clipWidth, int32_t clipHeight) {
+    LineParams line = {};
+    line.mode = LINE_SOLID;
+    line.bits = bits;
+    line.format = format;
+    line.stride = stride;
+    line.transparency = transparency;
+    line.colour = colour;
+    line.clipWidth = clipWidth;
+    line.clipHeight = clipHeight;
+    return line;
+}
 
 uint16_t PackPixel16(uint32_t colour, const PixelFormat* format);
 uint16_t Blend16(uint32_t destination, uint32_t colour, uint32_t t, const PixelFormat* format);
@@ -89,3 +106,65 @@ void DrawAntialiasedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
 // opaque span on a 32-bit surface is one plain fill.
 void FillSpan(pixel** bits, const PixelFormat* format, int32_t stride, int32_t first, int32_t last, int32_t y,
               uint32_t colour, uint32_t t);
+
+// The counting line walk shared by the solid lines and the effects: visit(k, x, y, inside)
+// for each of the n steps (the start point is not visited). Steps before the walk can first reach
+// the surface are skipped in one jump (the error sums after k steps are k * d mod n), and
+// the walk stops once it has left the surface in its direction of travel or when visit
+// returns false, so a far-off or very long line costs no more than its visible part.
+// End points are first held within +-2^30, far outside any surface, so that the jump's
+// products stay within 64 bits.
+template <typename Visit>
+void WalkLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t clipWidth, int32_t clipHeight, Visit visit) {
+    const int64_t LIMIT = int64_t(1) << 30;
+    auto hold = [&](int64_t v) { return std::max(-LIMIT, std::min(LIMIT, v)); };
+    x0 = hold(x0);
+    y0 = hold(y0);
+    x1 = hold(x1);
+    y1 = hold(y1);
+    const int64_t dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+    const int64_t n = std::max(dx, dy);
+    if (n <= 0) {
+        return;
+    }
+    const int64_t sx = x0 <= x1 ? 1 : -1, sy = y0 <= y1 ? 1 : -1;
+    // The fewest steps after which a coordinate moving from v0 by sign s per move can lie
+    // inside [1, limit - 1]; n + 1 when it never can.
+    auto firstInside = [&](int64_t v0, int64_t s, int64_t d, int64_t limit) -> int64_t {
+        const int64_t needed = s > 0 ? 1 - v0 : v0 - (limit - 1);  // moves needed to enter
+        if (needed <= 0) {
+            return 0;
+        }
+        if (d == 0) {
+            return n + 1;
+        }
+        return (needed * n + d - 1) / d;
+    };
+    const int64_t first = std::max<int64_t>(1, std::max(firstInside(x0, sx, dx, clipWidth),
+                                                        firstInside(y0, sy, dy, clipHeight)));
+    if (first > n) {
+        return;
+    }
+    const int64_t k0 = first - 1;
+    int64_t x = x0 + sx * (k0 * dx / n), y = y0 + sy * (k0 * dy / n);
+    int64_t ex = k0 * dx % n, ey = k0 * dy % n;
+    for (int64_t k = k0; k < n; ++k) {
+        ey += dy;
+        if (ey >= n) {
+            ey -= n;
+            y += sy;
+        }
+        ex += dx;
+        if (ex >= n) {
+            ex -= n;
+            x += sx;
+        }
+        if ((x >= clipWidth && (sx > 0 || dx == 0)) || (x <= 0 && (sx < 0 || dx == 0)) ||
+            (y >= clipHeight && (sy > 0 || dy == 0)) || (y <= 0 && (sy < 0 || dy == 0))) {
+            return;
+        }
+        if (!visit(k, x, y, x > 0 && x < clipWidth && y > 0 && y < clipHeight)) {
+            return;
+        }
+    }
+}

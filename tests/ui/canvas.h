@@ -105,3 +105,14 @@ typedef GuardedSurface<uint8_t> Canvas24;
 typedef GuardedSurface<uint16_t> Canvas16;
 
 typedef std::set<std::pair<int32_t, int32_t>> PixelSet;
+
+// Every pixel of the rectangle with corners (left, top) and (right, bottom), inclusive.
+inline PixelSet RectPixels(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    PixelSet out;
+    for (int32_t y = top; y <= bottom; ++y) {
+        for (int32_t x = left; x <= right; ++x) {
+            out.insert({x, y});
+        }
+    }
+    return out;
+}

@@ -7,17 +7,25 @@
 
 #include "platform/surface_window.h"
 
+#ifdef _WIN32
+// The header of a 32-bit top-down DIB of width x height pixels.
+inline BITMAPINFO TopDownInfo(int32_t width, int32_t height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+#endif
+
 class TestBitmap {
 public:
     TestBitmap(int32_t width, int32_t height, const std::vector<uint32_t>& pixels) {
 #ifdef _WIN32
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = TopDownInfo(width, height);
         void* bits = nullptr;
         handle_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (handle_ != nullptr && bits != nullptr) {

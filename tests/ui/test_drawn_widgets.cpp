@@ -22,19 +22,10 @@ std::vector<uint32_t> CodedPixels(int32_t w, int32_t h) {
     return pixels;
 }
 
-PixelSet Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    PixelSet out;
-    for (int32_t y = top; y <= bottom; ++y) {
-        for (int32_t x = left; x <= right; ++x) {
-            out.insert({x, y});
-        }
-    }
-    return out;
-}
 
 PixelSet Outline(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     PixelSet out;
-    for (const auto& p : Rect(left, top, right, bottom)) {
+    for (const auto& p : RectPixels(left, top, right, bottom)) {
         if (p.first == left || p.first == right || p.second == top || p.second == bottom) {
             out.insert(p);
         }
@@ -52,9 +43,9 @@ TEST(ImageWidget, PaintsTheVisiblePartOfItsCopy) {
         PixelSet drawn;
         int32_t surfaceX, sourceColumn;  // one drawn pixel of row 0 and the column it shows
     } cases[] = {
-        {-10, 0, Rect(0, 0, 19, 3), 0, 10},  // columns 10..29 at surface 0..19
-        {0, 0, Rect(0, 0, 19, 3), 19, 19},
-        {5, 1, Rect(5, 1, 19, 4), 5, 0},     // cut at the surface's last column
+        {-10, 0, RectPixels(0, 0, 19, 3), 0, 10},  // columns 10..29 at surface 0..19
+        {0, 0, RectPixels(0, 0, 19, 3), 19, 19},
+        {5, 1, RectPixels(5, 1, 19, 4), 5, 0},     // cut at the surface's last column
     };
     for (const Case& c : cases) {
         ImageWidget image(nullptr, 0);
@@ -126,7 +117,7 @@ TEST(ImageWidget, ClipRectNarrowsThePaintedPart) {
     image->clipRect[3] = 9;
     Canvas canvas(30, 30, 32);
     canvas.Draw(*image);
-    EXPECT_EQ(canvas.ChangedFrom(0), Rect(9, 5, 12, 8));
+    EXPECT_EQ(canvas.ChangedFrom(0), RectPixels(9, 5, 12, 8));
 }
 
 TEST(ImageWidget, NeverReadsPastItsCopies) {
@@ -141,7 +132,7 @@ TEST(ImageWidget, NeverReadsPastItsCopies) {
     image.SetTransparency(100);
     Canvas canvas(10, 10, 32);
     canvas.Draw(image);
-    EXPECT_EQ(canvas.ChangedFrom(0), Rect(0, 0, 3, 2));
+    EXPECT_EQ(canvas.ChangedFrom(0), RectPixels(0, 0, 3, 2));
     EXPECT_EQ(canvas.Raw(0, 0), BlendRgb(0, 0xFFFFFF, 100));
 }
 
@@ -159,7 +150,7 @@ TEST(ImageWidget, SetBitmapReportsACopyThatFails) {
     EXPECT_EQ(image.width, 3);
     Canvas canvas(6, 6, 32);
     canvas.Draw(image);
-    EXPECT_EQ(canvas.ChangedFrom(0), Rect(1, 1, 3, 2));
+    EXPECT_EQ(canvas.ChangedFrom(0), RectPixels(1, 1, 3, 2));
 }
 
 TEST(BoxWidget, OutlineAndFillInsideTheSurface) {
@@ -170,13 +161,13 @@ TEST(BoxWidget, OutlineAndFillInsideTheSurface) {
         PixelSet expected;
     } cases[] = {
         {"outline", BOX_OUTLINE, 10, 10, 4, 3, Outline(10, 10, 13, 12)},
-        {"fill", BOX_FILLED, 10, 10, 4, 3, Rect(10, 10, 13, 12)},
-        {"left cut fill", BOX_FILLED, -5, 2, 20, 3, Rect(0, 2, 14, 4)},
+        {"fill", BOX_FILLED, 10, 10, 4, 3, RectPixels(10, 10, 13, 12)},
+        {"left cut fill", BOX_FILLED, -5, 2, 20, 3, RectPixels(0, 2, 14, 4)},
         {"left cut outline", BOX_OUTLINE, -5, 2, 20, 3, Outline(0, 2, 14, 4)},
         {"right cut outline", BOX_OUTLINE, 25, 2, 20, 3, Outline(25, 2, 29, 4)},
         {"bottom cut outline", BOX_OUTLINE, 2, 18, 3, 10, Outline(2, 18, 4, 19)},
-        {"one row", BOX_OUTLINE, 3, 3, 4, 1, Rect(3, 3, 6, 3)},
-        {"one column", BOX_OUTLINE, 3, 3, 1, 4, Rect(3, 3, 3, 6)},
+        {"one row", BOX_OUTLINE, 3, 3, 4, 1, RectPixels(3, 3, 6, 3)},
+        {"one column", BOX_OUTLINE, 3, 3, 1, 4, RectPixels(3, 3, 3, 6)},
         {"left of the surface", BOX_OUTLINE, -30, 2, 20, 3, {}},
         {"above the surface", BOX_FILLED, 2, -30, 3, 20, {}},
         {"no size", BOX_FILLED, 2, 2, 0, 5, {}},
@@ -226,12 +217,12 @@ TEST(BoxWidget, FillsOnEveryDepth) {
     box.SetTransparency(64);
     box.SetRect(1, 1, 3, 2);
     c24.Draw(box);
-    EXPECT_EQ(c24.ChangedFrom(0x102030), Rect(1, 1, 3, 2));
+    EXPECT_EQ(c24.ChangedFrom(0x102030), RectPixels(1, 1, 3, 2));
     EXPECT_EQ(c24.Raw(2, 2), BlendRgb(0x102030, 0xF0F0F0, 64));
     box.SetTransparency(0);
     box.colour = 0xFFFFFF;
     c16.Draw(box);
-    EXPECT_EQ(c16.ChangedFrom(0), Rect(1, 1, 3, 2));
+    EXPECT_EQ(c16.ChangedFrom(0), RectPixels(1, 1, 3, 2));
     EXPECT_EQ(c16.Raw(1, 1), 0xFFFFu);
 }
 
@@ -252,13 +243,13 @@ TEST(BoxWidget, ColourTables) {
     // Rows 3 and 4 have no entry and are left alone.
     EXPECT_EQ(canvas.Raw(0, 0), 1u);
     EXPECT_EQ(canvas.Raw(1, 2), 3u);
-    EXPECT_EQ(canvas.ChangedFrom(0), Rect(0, 0, 1, 2));
+    EXPECT_EQ(canvas.ChangedFrom(0), RectPixels(0, 0, 1, 2));
 
     box.style = BOX_FILLED | BOX_SURFACE_ROW_TABLE;
     box.colourTableOrigin = 2;
     Canvas surfaceRows(4, 8, 32);
     surfaceRows.Draw(box);
-    EXPECT_EQ(surfaceRows.ChangedFrom(0), Rect(0, 2, 1, 4));
+    EXPECT_EQ(surfaceRows.ChangedFrom(0), RectPixels(0, 2, 1, 4));
     EXPECT_EQ(surfaceRows.Raw(0, 2), 1u);
     EXPECT_EQ(surfaceRows.Raw(0, 4), 3u);
     EXPECT_TRUE(surfaceRows.GuardIntact());
@@ -293,9 +284,9 @@ TEST(FocusFrameWidget, BracketsWithTicksAtTheCorners) {
     frame.SetRect(20, 20, 21, 11);  // (20, 20) to (40, 30)
     Canvas canvas(50, 40, 32);
     canvas.Draw(frame);
-    PixelSet expected = Rect(20, 20, 20, 30);
-    for (const auto& part : {Rect(40, 20, 40, 30), Rect(20, 20, 23, 20), Rect(37, 20, 40, 20), Rect(20, 30, 23, 30),
-                             Rect(37, 30, 40, 30)}) {
+    PixelSet expected = RectPixels(20, 20, 20, 30);
+    for (const auto& part : {RectPixels(40, 20, 40, 30), RectPixels(20, 20, 23, 20), RectPixels(37, 20, 40, 20), RectPixels(20, 30, 23, 30),
+                             RectPixels(37, 30, 40, 30)}) {
         expected.insert(part.begin(), part.end());
     }
     EXPECT_EQ(canvas.ChangedFrom(0), expected);

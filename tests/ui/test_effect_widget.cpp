@@ -14,15 +14,6 @@ EffectWidget* Effect(uint32_t flags, int32_t x, int32_t y, int32_t w, int32_t h)
     return e;
 }
 
-PixelSet Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    PixelSet out;
-    for (int32_t y = top; y <= bottom; ++y) {
-        for (int32_t x = left; x <= right; ++x) {
-            out.insert({x, y});
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -43,11 +34,11 @@ TEST(EffectWidget, FillStopsOneColumnAndOneRowShort) {
         int32_t x, y, w, h;
         PixelSet expected;
     } cases[] = {
-        {0, 0, 349, 271, Rect(0, 0, 347, 269)},
-        {5, 5, 1000, 1000, Rect(5, 5, 358, 278)},  // clipped to the surface before the bounds
+        {0, 0, 349, 271, RectPixels(0, 0, 347, 269)},
+        {5, 5, 1000, 1000, RectPixels(5, 5, 358, 278)},  // clipped to the surface before the bounds
         {360, 0, 10, 10, {}},                       // absolute x equals the surface width
         {0, 280, 10, 10, {}},
-        {-4, -3, 10, 8, Rect(0, 0, 4, 3)},
+        {-4, -3, 10, 8, RectPixels(0, 0, 4, 3)},
         {3, 3, 1, 1, {}},
     };
     for (const Case& c : cases) {
@@ -220,7 +211,7 @@ TEST(EffectWidget, FlagOrderAndReservedBits) {
     EXPECT_EQ(draw(64), untouched);
     EXPECT_EQ(draw(64 | EFFECT_ROTATE | EFFECT_BAND), untouched);
     EXPECT_EQ(draw(0), untouched);
-    EXPECT_EQ(draw(EFFECT_FILL | EFFECT_BLUR), Rect(0, 0, 4, 4));  // the fill alone
+    EXPECT_EQ(draw(EFFECT_FILL | EFFECT_BLUR), RectPixels(0, 0, 4, 4));  // the fill alone
 }
 
 TEST(EffectWidget, SameEffectsOnEveryDepth) {

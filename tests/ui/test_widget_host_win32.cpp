@@ -105,13 +105,7 @@ TEST_F(HostWindowTest, PresentedFrameReadsBackAtTheBlitOffset) {
     GdiFlush();
 
     // Read the window back through a DIB section of our own.
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = W;
-    info.bmiHeader.biHeight = -H;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownInfo(W, H);
     HDC windowDC = GetDC(window);
     HDC memory = CreateCompatibleDC(windowDC);
     void* bits = nullptr;

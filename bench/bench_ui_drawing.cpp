@@ -15,7 +15,12 @@ constexpr int32_t CANVAS_W = 373, CANVAS_H = 294;
 struct Surface {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(CANVAS_W) * CANVAS_H, 0x203040);
     void* bits = pixels.data();
-    PixelFormat format = {32};
+    PixelFormat format = MakeFormat();
+    static PixelFormat MakeFormat() {
+        PixelFormat f = {};
+        f.bitsPerPixel = 32;
+        return f;
+    }
     void Draw(Widget& w) { w.Draw(&bits, &format, CANVAS_W, CANVAS_W, CANVAS_H); }
 };
 

@@ -259,7 +259,9 @@ EffectWidget::~EffectWidget() = default;
 int32_t EffectWidget::TransitionValue() { return int32_t(value); }
 
 int32_t EffectWidget::TransitionDistance(Widget* target) {
-    return int32_t(static_cast<EffectWidget*>(target)->value - value);
+    // Only another effect widget carries a value to travel to.
+    const auto* other = dynamic_cast<const EffectWidget*>(target);
+    return other != nullptr ? int32_t(other->value - value) : 0;
 }
 
 void EffectWidget::TransitionApply(Widget*, double position) { value = uint32_t(int32_t(Trunc(position + 0.5))); }

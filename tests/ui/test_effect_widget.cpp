@@ -90,6 +90,8 @@ TEST(EffectWidget, TransitionQuantityIsTheValue) {
     EXPECT_EQ(e.TransitionValue(), 10);
     EXPECT_EQ(e.TransitionDistance(&target), 30);
     EXPECT_EQ(target.TransitionDistance(&e), -30);
+    Widget plain(nullptr, 0);
+    EXPECT_EQ(e.TransitionDistance(&plain), 0);
     const struct {
         double position;
         uint32_t value;

@@ -114,7 +114,8 @@ TEST(Raster, SolidLinesBlendOnEveryDepth) {
     LineParams p = {LINE_SOLID, c16.Bits(), &c16.format, c16.Stride(), 0, 0xFFFFFF, nullptr, 4, 4, 1, 2, 2, 2};
     DrawLine(&p);
     EXPECT_EQ(c16.Raw(2, 2), 0xFFFFu);
-    PixelFormat eight = {8};  // a depth the routines do not know writes nothing
+    PixelFormat eight = {};
+    eight.bitsPerPixel = 8;  // a depth the routines do not know writes nothing
     p.format = &eight;
     p.x1 = 3;
     DrawLine(&p);

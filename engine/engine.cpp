@@ -42,6 +42,9 @@ Engine::Engine() {
         peak.store(0.0f, std::memory_order_relaxed);
     }
     nspsRealFftl(spectrumFrame_, 12, NSP_Init);
+    // Builds the window's weights too (on a frame of zeros), so the audio thread only
+    // reads tables.
+    nspsWinHamming(spectrumFrame_, SPECTRUM_FRAME);
 
     for (auto& meter : auxMeters_) {
         meter.store(0, std::memory_order_relaxed);

@@ -1,9 +1,9 @@
 // Engine::Process and the stages the engine runs itself.
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "engine/engine.h"
+#include "engine/grow_arrays.h"
 
 namespace {
 
@@ -170,23 +170,9 @@ void Engine::ProcessImaging(uint32_t n, float* left, float* right, const ParamSe
 }
 
 bool Engine::EnsureScratch(uint32_t n) {
-    if (scratchCapacity_ < n) {
-        float** buffers[6] = {&lowLeft_, &lowRight_, &midLeft_, &midRight_, &highLeft_, &highRight_};
-        for (float** buffer : buffers) {
-            delete[] *buffer;
-            *buffer = nullptr;
-        }
-        scratchCapacity_ = 0;
-        for (float** buffer : buffers) {
-            *buffer = new (std::nothrow) float[n];
-            if (*buffer == nullptr) {
-                return false;  // capacity stays 0, so the next block tries again
-            }
-        }
-        scratchCapacity_ = n;
-    }
+    float** buffers[6] = {&lowLeft_, &lowRight_, &midLeft_, &midRight_, &highLeft_, &highRight_};
     // The widener's block arrays grow here too, so that its Process never allocates.
-    return widener_.EnsureCapacity(n);
+    return GrowArrays(buffers, n, scratchCapacity_) && widener_.EnsureCapacity(n);
 }
 
 int32_t Engine::RunEqualizer(uint32_t n, float* left, float* right, float* scratchLeft,

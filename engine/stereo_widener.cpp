@@ -1,7 +1,8 @@
 #include "engine/stereo_widener.h"
 
 #include <cstring>
-#include <new>
+
+#include "engine/grow_arrays.h"
 
 StereoWidener::StereoWidener() { SetCutoff(cutoff_); }
 
@@ -40,23 +41,8 @@ void StereoWidener::Redesign() {
 void StereoWidener::ClearState() { std::memset(memory_, 0, sizeof(memory_)); }
 
 bool StereoWidener::EnsureCapacity(uint32_t n) {
-    if (n <= capacity_) {
-        return true;
-    }
     float** arrays[4] = {&lowA_, &lowB_, &highA_, &highB_};
-    for (float** a : arrays) {
-        delete[] *a;
-        *a = nullptr;
-    }
-    capacity_ = 0;
-    for (float** a : arrays) {
-        *a = new (std::nothrow) float[n];
-        if (*a == nullptr) {
-            return false;  // capacity stays 0, so the next block tries again
-        }
-    }
-    capacity_ = n;
-    return true;
+    return GrowArrays(arrays, n, capacity_);
 }
 
 void StereoWidener::Process(float* left, float* right, uint32_t n) {

@@ -142,6 +142,42 @@ void RealFftForward(float* buf, int32_t n, const FftTables& t) {
     buf[n - 1] = nyquist;
 }
 
+// Hamming weights 0.54 - 0.46 cos(2 pi k / (n - 1)), built once per length and kept for
+// the process, so a window costs one multiply per sample. The last length used is found
+// without the lock.
+struct HammingWeights {
+    int32_t n;
+    std::vector<double> w;
+};
+
+std::atomic<const HammingWeights*> g_lastHamming{nullptr};
+std::mutex g_hammingBuild;
+
+const std::vector<double>& GetHammingWeights(int32_t n) {
+    const HammingWeights* last = g_lastHamming.load(std::memory_order_acquire);
+    if (last != nullptr && last->n == n) {
+        return last->w;
+    }
+    static std::vector<const HammingWeights*> built;  // guarded by g_hammingBuild
+    std::lock_guard<std::mutex> guard(g_hammingBuild);
+    const HammingWeights* found = nullptr;
+    for (const HammingWeights* table : built) {
+        if (table->n == n) {
+            found = table;
+        }
+    }
+    if (found == nullptr) {
+        auto* table = new HammingWeights{n, std::vector<double>(n)};
+        for (int32_t k = 0; k < n; ++k) {
+            table->w[k] = 0.54 - 0.46 * std::cos(2 * PI * k / (n - 1));
+        }
+        built.push_back(table);
+        found = table;
+    }
+    g_lastHamming.store(found, std::memory_order_release);
+    return found->w;
+}
+
 }  // namespace
 
 NspErrorHandler nspRedirectError(NspErrorHandler handler) {
@@ -167,8 +203,9 @@ void nspsWinHamming(float* buf, int32_t n) {
     if (KIT_FAILS(buf == nullptr, NSP_StsNullPtr) || KIT_FAILS(n < 1, NSP_StsBadLen) || n == 1) {
         return;
     }
+    const std::vector<double>& w = GetHammingWeights(n);
     for (int32_t k = 0; k < n; ++k) {
-        buf[k] = static_cast<float>(buf[k] * (0.54 - 0.46 * std::cos(2 * PI * k / (n - 1))));
+        buf[k] = static_cast<float>(buf[k] * w[k]);
     }
 }
 

@@ -148,30 +148,29 @@ void RealFftForward(float* buf, int32_t n, const FftTables& t) {
 struct HammingWeights {
     int32_t n;
     std::vector<double> w;
+    const HammingWeights* next;
 };
 
 std::atomic<const HammingWeights*> g_lastHamming{nullptr};
-std::mutex g_hammingBuild;
+const HammingWeights* g_hammingTables = nullptr;  // every length built so far
+std::mutex g_hammingBuild;                        // guards g_hammingTables
 
 const std::vector<double>& GetHammingWeights(int32_t n) {
     const HammingWeights* last = g_lastHamming.load(std::memory_order_acquire);
     if (last != nullptr && last->n == n) {
         return last->w;
     }
-    static std::vector<const HammingWeights*> built;  // guarded by g_hammingBuild
     std::lock_guard<std::mutex> guard(g_hammingBuild);
-    const HammingWeights* found = nullptr;
-    for (const HammingWeights* table : built) {
-        if (table->n == n) {
-            found = table;
-        }
+    const HammingWeights* found = g_hammingTables;
+    while (found != nullptr && found->n != n) {
+        found = found->next;
     }
     if (found == nullptr) {
-        auto* table = new HammingWeights{n, std::vector<double>(n)};
+        auto* table = new HammingWeights{n, std::vector<double>(n), g_hammingTables};
         for (int32_t k = 0; k < n; ++k) {
             table->w[k] = 0.54 - 0.46 * std::cos(2 * PI * k / (n - 1));
         }
-        built.push_back(table);
+        g_hammingTables = table;
         found = table;
     }
     g_lastHamming.store(found, std::memory_order_release);

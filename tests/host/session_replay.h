@@ -1,5 +1,5 @@
-// The test signals the harness tests play, and the harness's session replayed in
-// process: the probe chunk after creation, then the file in host-sized chunks. The
+// The test signals the harness tests play, and the harness's session with a file
+// replayed in process: creation, then the file in host-sized chunks. The
 // native tree writes its results for the cross tree to compare with the real library.
 #pragma once
 
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host/plug_in.h"
-#include "tools/harness/probe_chunk.h"
 #include "tools/harness/wav_file.h"
 
 struct SignalCase {
@@ -50,9 +49,7 @@ inline WavFile MakeSignal(const SignalCase& c) { return MakeSignal(c.rate, c.cha
 // Plays wav as the harness does, in place; false when a chunk was not processed.
 inline bool ReplaySession(WavFile* wav) {
     CreatePlugIn(0);
-    WavFile probe = MakeProbeChunk();
-    bool ok = ProcessPlugInPcm(0, probe.data.data(), static_cast<int32_t>(probe.Frames()), 16, 2,
-                               44100) == static_cast<int32_t>(probe.Frames());
+    bool ok = true;
     const uint32_t fb = wav->FrameBytes();
     for (uint32_t start = 0; start < wav->Frames(); start += 576) {
         const uint32_t n = std::min<uint32_t>(576, wav->Frames() - start);

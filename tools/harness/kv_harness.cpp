@@ -308,13 +308,15 @@ bool RunSession(const std::string& library, WavFile* wav) {
     Say("create notification");
     KitSend(component, COMPONENT_ON_CREATE);
 
-    AudioJob probeJob = {converter, &probe};
-    PlayOnAudioThread(&probeJob);
-    const bool processed = probe.data != original && probeJob.wrongAnswers == 0;
-    Say("chunk after create (audio thread): %s", processed ? "processed" : "NOT PROCESSED");
-    Check(processed, "chunk after create");
-
-    if (wav != nullptr) {
+    if (wav == nullptr) {
+        // Only without a file: the probe's loud tail would otherwise sound at the start
+        // of the file, through the look-ahead delays and the reverb.
+        AudioJob probeJob = {converter, &probe};
+        PlayOnAudioThread(&probeJob);
+        const bool processed = probe.data != original && probeJob.wrongAnswers == 0;
+        Say("chunk after create (audio thread): %s", processed ? "processed" : "NOT PROCESSED");
+        Check(processed, "chunk after create");
+    } else {
         AudioJob job = {converter, wav};
         PlayOnAudioThread(&job);
         Say("played %u frames in %u chunks of up to %u frames (%u wrong answers)", wav->Frames(),

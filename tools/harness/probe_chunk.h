@@ -1,6 +1,6 @@
-// The short chunk the harness sends before and after the create notification: 16-bit
-// stereo whose full-scale samples cannot pass the plug-in unchanged. Shared with the
-// tests, which replay the harness's session in process.
+// The short chunk the harness sends before the create notification (and after it when
+// no file is played): 16-bit stereo whose full-scale samples cannot pass the plug-in
+// unchanged.
 #pragma once
 
 #include "tools/harness/wav_file.h"

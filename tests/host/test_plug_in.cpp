@@ -137,6 +137,44 @@ TEST_F(PlugInTest, BypassWideFormatsKeepTheirExtremes) {
     }
 }
 
+// What the readers hand the engine, seen through its input peaks at 0 dB input gain:
+// each code over 2^(8 x bytes - 1) (8-bit: (b - 128) / 128), plus the first frame's
+// subtracted offsets. The round trips above see reader and writer together; this pins
+// the reader alone.
+TEST_F(PlugInTest, ReadersScaleEachWidthToFullScaleOne) {
+    plugIn->SetFloat(PARAM_INPUT_GAIN, 0.0f, false);
+    struct Case {
+        uint32_t bits, channels;
+        std::vector<uint8_t> frame;  // one frame, little-endian, left first
+        double left, right;          // the exact values before the offsets
+    };
+    const Case cases[] = {
+        {8, 2, {0x00, 0xFF}, -1.0, 127.0 / 128},
+        {8, 1, {0x40}, -0.5, -0.5},
+        {16, 2, {0x00, 0x80, 0xFF, 0x7F}, -1.0, 32767.0 / 32768},
+        {16, 1, {0x00, 0x40}, 0.5, 0.5},
+        {24, 2, {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F}, -1.0, 1.0 - std::ldexp(1.0, -23)},
+        {24, 2, {0x00, 0x00, 0xC0, 0x01, 0x00, 0x40}, -0.5, 0.5 + std::ldexp(1.0, -23)},
+        {24, 1, {0xFF, 0xFF, 0xBF}, -0.5 - std::ldexp(1.0, -23), -0.5 - std::ldexp(1.0, -23)},
+        {32, 2, {0x00, 0x00, 0x00, 0x80, 0x00, 0x01, 0x00, 0x40}, -1.0, 0.5 + std::ldexp(1.0, -23)},
+        {32, 1, {0x00, 0x00, 0x00, 0xC0}, -0.5, -0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.channels << " channel(s)");
+        // A fresh instance, so that the chunk's first frame subtracts the offsets.
+        ClosePlugIn();
+        CreatePlugIn(0);
+        plugIn = CurrentPlugIn();
+        plugIn->SetFloat(PARAM_INPUT_GAIN, 0.0f, false);
+        std::vector<uint8_t> chunk = c.frame;
+        PeakLevels peaks;
+        ASSERT_EQ(ProcessPlugInPcm(0, chunk.data(), 1, c.bits, c.channels, 44100), 1);
+        plugIn->TakePeaks(&peaks);
+        EXPECT_EQ(peaks.inputLeft, std::fabs(static_cast<float>(c.left) - 1e-10f));
+        EXPECT_EQ(peaks.inputRight, std::fabs(static_cast<float>(c.right) - 2e-10f));
+    }
+}
+
 // Mono 16-bit is written back as the truncated average of the two processed channels.
 TEST_F(PlugInTest, Bypass16BitMonoIsTheTruncatedAverage) {
     Bypass();

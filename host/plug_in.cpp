@@ -136,7 +136,9 @@ void PlugIn::Close() {
 }
 
 bool PlugIn::EnsureBuffers(uint32_t count) {
-    if (bufferCapacity_ >= count) {
+    // Even a chunk of no frames gets real arrays (of length 0 before the first longer
+    // chunk): the engine is never handed null ones.
+    if (bufferCapacity_ >= count && inLeft_ != nullptr) {
         return true;
     }
     delete[] inLeft_;

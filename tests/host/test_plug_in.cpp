@@ -312,6 +312,31 @@ TEST_F(PlugInTest, ProcessedChunksReachTheEngine) {
     EXPECT_NEAR(peaks.inputRight, 0.25f, 1e-6f);
 }
 
+// A chunk of no whole frame (an empty one, or one shorter than a frame) as the very
+// first chunk of an instance: the engine still runs its empty block and answers 0, on
+// both entries, with and without bypass, and the bytes stay as they are.
+TEST_F(PlugInTest, EmptyFirstChunkReachesTheEngineAndAnswersZero) {
+    for (bool bypass : {true, false}) {
+        for (bool floatPath : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (bypass ? "bypass" : "processing")
+                                            << (floatPath ? ", float" : ", 16-bit"));
+            ClosePlugIn();
+            CreatePlugIn(0);
+            plugIn = CurrentPlugIn();
+            plugIn->SetSwitch(SWITCH_GLOBAL_BYPASS, bypass, false);
+            plugIn->TakeProcessedFlag();
+            float chunk[2] = {0.25f, -0.25f};
+            const int32_t r =
+                floatPath ? ProcessPlugInFloat(0, chunk, 0, 32, 1, 44100)
+                          : ProcessPlugInPcm(0, chunk, 0, 16, 2, 44100);
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(chunk[0], 0.25f);
+            EXPECT_EQ(chunk[1], -0.25f);
+            EXPECT_EQ(plugIn->TakeProcessedFlag(), !bypass);
+        }
+    }
+}
+
 // A second create notification keeps the one instance.
 TEST_F(PlugInTest, SecondCreateKeepsTheInstance) {
     CreatePlugIn(0);

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -69,6 +70,10 @@ uint32_t ParseNoticeNumber(const char* text) {
 }
 
 bool ParseUpdateNotice(const std::string& text, UpdateNotice& notice) {
+    // Deep nesting would exhaust the thread's stack inside the parser.
+    if (static_cast<size_t>(std::count(text.begin(), text.end(), '<')) > UPDATE_MARKUP_LIMIT) {
+        return false;
+    }
     TiXmlDocument document;
     document.Parse(text.c_str());
     const TiXmlElement* root = document.FirstChildElement();

@@ -19,6 +19,9 @@ constexpr const char* NETWORK_OFF_VALUE = "network_off";
 constexpr uint32_t UPDATE_REPLY_LIMIT = 64 * 1024;  // longer replies are not read
 constexpr size_t UPDATE_URL_LIMIT = 2048;          // longer addresses are not opened
 constexpr uint32_t UPDATE_TIMEOUT_MS = 15000;       // connect, send and receive
+// A notice is one element with a text child; the parser recurses once per nesting
+// level, so a reply with more markup than this is refused before it is parsed.
+constexpr size_t UPDATE_MARKUP_LIMIT = 64;          // '<' characters
 
 struct UpdateNotice {
     uint32_t number;
@@ -40,7 +43,8 @@ struct UpdateCheckSettings {
 };
 
 // The reply's root element carries a decimal "number" attribute and its first child
-// is a text node with the address.
+// is a text node with the address. Replies with more markup than UPDATE_MARKUP_LIMIT
+// are refused unparsed.
 bool ParseUpdateNotice(const std::string& text, UpdateNotice& notice);
 // Reads a number as the C library's atol does with a 32-bit long: leading blanks and a
 // sign, digits up to the first other character, 0 without digits, clamped on overflow.

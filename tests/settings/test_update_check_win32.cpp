@@ -93,6 +93,14 @@ std::string Notice(uint32_t number, const std::string& url) {
     return "<notice number=\"" + std::to_string(number) + "\">" + url + "</notice>";
 }
 
+std::string Repeated(const std::string& part, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += part;
+    }
+    return out;
+}
+
 const char* REQUEST_LINE = "GET /updates/page.asp?app=wa3mrd HTTP/1.1";
 
 TEST(UpdateCheck, ANewNoticeIsFetchedOnceAndOpenedOnce) {
@@ -152,6 +160,7 @@ TEST(UpdateCheck, HostileRepliesOpenNothing) {
         {"element first", Reply("<notice number=\"7\"><a/>http://127.0.0.1/n</notice>")},
         {"no number", Reply("<notice>http://127.0.0.1/n</notice>")},
         {"binary junk", Reply(std::string("\0\xFF<\x01>", 5))},
+        {"deep nesting", Reply("<notice number=\"7\">" + Repeated("<a>", 21000))},
         {"garbage status", "BLAH\r\n\r\n"},
     };
     for (const Case& c : cases) {

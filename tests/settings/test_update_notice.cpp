@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -45,6 +46,59 @@ TEST(UpdateNotice, ParsesTheNumberAsAtolAndNeedsATextFirstChild) {
             EXPECT_EQ(notice.url, c.url);
         }
     }
+}
+
+// Parses on a thread with a 1 MiB stack, the size a host's threads usually get.
+bool ParseOnSmallStack(const std::string& text, UpdateNotice& notice) {
+    struct Job {
+        const std::string* text;
+        UpdateNotice* notice;
+        bool ok;
+    } job{&text, &notice, false};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_t thread;
+    const int started = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            Job* j = static_cast<Job*>(p);
+            j->ok = ParseUpdateNotice(*j->text, *j->notice);
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(started, 0);
+    if (started == 0) {
+        pthread_join(thread, nullptr);
+    }
+    return job.ok;
+}
+
+TEST(UpdateNotice, DeeplyNestedRepliesAreRefusedWithoutExhaustingTheStack) {
+    // Within the reply cap, each nesting level costs the parser stack: a reply of
+    // nested elements is no notice and must not bring the thread down.
+    struct Case {
+        const char* what;
+        std::string reply;
+    };
+    std::string nested = "<n number=\"5\">";
+    while (nested.size() + 3 <= UPDATE_REPLY_LIMIT) {
+        nested += "<a>";
+    }
+    std::string trailing = "<n number=\"5\">http://h/p</n>";
+    while (trailing.size() + 3 <= UPDATE_REPLY_LIMIT) {
+        trailing += "<a>";
+    }
+    const Case cases[] = {{"nested inside the root", nested}, {"nested after the root", trailing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateNotice notice{99, "unchanged"};
+        EXPECT_FALSE(ParseOnSmallStack(c.reply, notice));
+    }
+    UpdateNotice notice{99, "unchanged"};
+    ASSERT_TRUE(ParseOnSmallStack("<?xml version=\"1.0\"?><!-- n --><n number=\"3\">http://h/p</n>", notice));
+    EXPECT_EQ(notice.number, 3u);
 }
 
 TEST(UpdateNotice, OpensOnlyPrintableHttpAddressesOnTheServersHost) {

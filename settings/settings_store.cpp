@@ -106,8 +106,10 @@ int SettingsStore::Read() {
         return SETTINGS_NO_STREAM;
     }
 
+    // Index 0 is the list's first preset; with every preset deleted there is none, and
+    // a reference to it is refused like one past the presets read.
     std::vector<const Preset*> indexTable;
-    indexTable.push_back(&presets_.front());
+    indexTable.push_back(presets_.empty() ? nullptr : &presets_.front());
     uint16_t tag = 0;
     if (!AtEnd() && !ReadBytes(&tag, sizeof tag)) {
         return SETTINGS_NO_STREAM;
@@ -135,7 +137,7 @@ int SettingsStore::Read() {
         if (!ReadBytes(&index, sizeof index)) {
             return SETTINGS_NO_STREAM;
         }
-        if (index >= indexTable.size()) {
+        if (index >= indexTable.size() || indexTable[index] == nullptr) {
             return SETTINGS_MALFORMED;
         }
         reference.target = indexTable[index];

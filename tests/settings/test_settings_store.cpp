@@ -232,6 +232,39 @@ TEST(SettingsStore, RecordsTheReaderStopsAtAreKeptAndTheRestIgnored) {
     }
 }
 
+TEST(SettingsStore, AReadWithoutTheFirstPresetRefusesReferencesToIt) {
+    // Index 0 names the list's first preset; once every preset is deleted there is
+    // none, and a reference to it is one past the presets read.
+    struct Case {
+        const char* what;
+        uint32_t index;
+        int code;
+    };
+    const Case cases[] = {{"reference to the first preset", 0, SETTINGS_MALFORMED},
+                          {"reference to a preset record", 1, SETTINGS_OK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        WriteFileBytes(folder.File("KvMirel.cfg"),
+                       OnePresetThen(Bytes().U16(0x591E).Str("r").U32(c.index)).data);
+        SettingsStore store;
+        ASSERT_EQ(store.Load(folder.Directory(), DefaultParamSet()), SETTINGS_OK);
+        store.DeletePreset(1);
+        store.DeletePreset(0);
+        ASSERT_TRUE(store.Presets().empty());
+        ASSERT_TRUE(store.References().empty());
+        EXPECT_EQ(store.Read(), c.code);
+        ASSERT_EQ(store.Presets().size(), 1u);
+        EXPECT_EQ(store.Presets().front().name, "one");
+        if (c.code == SETTINGS_OK) {
+            ASSERT_EQ(store.References().size(), 1u);
+            EXPECT_EQ(store.References().front().target, &store.Presets().front());
+        } else {
+            EXPECT_TRUE(store.References().empty());
+        }
+    }
+}
+
 TEST(SettingsStore, OlderFileIsDeletedAndRecreated) {
     ScratchFolder folder;
     const std::string path = folder.File("KvMirel.cfg");

@@ -54,7 +54,9 @@ bool SettingsStore::AtEnd() const {
 }
 
 bool SettingsStore::ReadBytes(void* out, size_t size) {
-    return std::fread(out, 1, size, stream_->file) == size;
+    // ReadString is open to callers outside a read: without a file it reads nothing.
+    return stream_ && stream_->file != nullptr &&
+           std::fread(out, 1, size, stream_->file) == size;
 }
 
 int SettingsStore::ReadString(std::string& text) {

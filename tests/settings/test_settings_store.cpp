@@ -328,6 +328,11 @@ TEST(SettingsStore, NoFileAppearsWithoutALoadOrInAMissingFolder) {
         SettingsStore unused;
         EXPECT_EQ(unused.Save(), SETTINGS_NO_STREAM);
         EXPECT_EQ(unused.Read(), SETTINGS_NO_STREAM);
+        // Outside a read or a save the string calls have no file to work on.
+        std::string text = "kept";
+        EXPECT_EQ(unused.ReadString(text), SETTINGS_NO_STREAM);
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(unused.WriteString("x"), SETTINGS_WRITE_FAILED);
     }
     const std::string missing = folder.File("missing") +
                                 static_cast<char>(std::filesystem::path::preferred_separator);

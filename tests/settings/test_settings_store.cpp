@@ -104,9 +104,11 @@ TEST(SettingsStore, PresetsReferencesAndBlockRoundTripByteStable) {
     EXPECT_EQ(r->name, "track one");
     EXPECT_EQ(r->target, &*std::next(again.Presets().begin(), 3));
     ++r;
+    EXPECT_EQ(r->name, "");
     EXPECT_EQ(r->target, &again.Presets().front());
     ++r;
     EXPECT_EQ(r->name, longest);
+    EXPECT_EQ(r->target, &*std::next(again.Presets().begin(), 3));
     EXPECT_EQ(again.settings.windowLeft, -7);
     EXPECT_EQ(again.settings.highScore, 123456u);
     EXPECT_EQ(again.settings.params.values[PARAM_INPUT_GAIN], 9.0f);

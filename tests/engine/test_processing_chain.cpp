@@ -1,11 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "tests/support/test_engine.h"
+
+namespace {
+
+// Armed by a test: how many more non-throwing array allocations succeed before one
+// fails; -1 never fails. The engine grows its block arrays through these only.
+std::atomic<int> g_nothrowArraysBeforeFailure{-1};
+
+}  // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    int left = g_nothrowArraysBeforeFailure.load();
+    while (left >= 0 && !g_nothrowArraysBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) {
+        return nullptr;
+    }
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -204,6 +228,36 @@ TEST(ProcessingChain, EmptyBlockAndScratchGrowth) {
     EXPECT_EQ(e.ScratchCapacity(), 2048u);
     small.Run(e);
     EXPECT_EQ(e.ScratchCapacity(), 2048u);  // grows only, never shrinks
+}
+
+TEST(ProcessingChain, FailedGrowthReturnsZeroLeavesTheOutputAndRetries) {
+    const uint32_t n = 300;
+    TestEngine reference;
+    Block expected(n, 11);
+    ASSERT_EQ(expected.Run(reference), n);
+
+    TestEngine e;
+    // The first of the six band buffers, then the first of the widener's four arrays.
+    for (int allowed : {0, 6}) {
+        Block b(n, 11);
+        std::fill(b.ol.begin(), b.ol.end(), 7.0f);
+        std::fill(b.orr.begin(), b.orr.end(), -7.0f);
+        g_nothrowArraysBeforeFailure.store(allowed);
+        const uint32_t r = b.Run(e);
+        g_nothrowArraysBeforeFailure.store(-1);
+        EXPECT_EQ(r, 0u) << allowed;
+        for (uint32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(b.ol[i], 7.0f) << allowed << " frame " << i;
+            ASSERT_EQ(b.orr[i], -7.0f) << allowed << " frame " << i;
+        }
+        EXPECT_EQ(e.ScratchCapacity(), allowed == 0 ? 0u : n);
+    }
+    // The next block grows what is missing and runs; no stage ran in the failed blocks,
+    // so it matches the first block of an engine that never failed.
+    Block b(n, 11);
+    ASSERT_EQ(b.Run(e), n);
+    EXPECT_EQ(std::memcmp(b.ol.data(), expected.ol.data(), n * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(b.orr.data(), expected.orr.data(), n * sizeof(float)), 0);
 }
 
 TEST(ProcessingChain, RepeatedStagesRunOncePerOccurrence) {

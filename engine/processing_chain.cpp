@@ -113,12 +113,16 @@ uint32_t Engine::Process(uint32_t n, float* inLeft, float* inRight, float* outLe
 void Engine::ProcessMultiband(uint32_t n, float* left, float* right, const ParamSet& p) {
     const bool bassBypass = p.switches[SWITCH_BASS_COMPRESSOR_BYPASS] != 0;
     const bool saturatorBypass = p.switches[SWITCH_SATURATOR_BYPASS] != 0;
-    float bandPeaks[2] = {bandPeaks_[0].load(std::memory_order_relaxed),
-                          bandPeaks_[1].load(std::memory_order_relaxed)};
+    float taken[2] = {bandPeaks_[0].load(std::memory_order_relaxed),
+                      bandPeaks_[1].load(std::memory_order_relaxed)};
+    float bandPeaks[2] = {taken[0], taken[1]};
     crossover_.Process(left, right, lowLeft_, lowRight_, midLeft_, midRight_, highLeft_,
                        highRight_, bandPeaks, n, bassBypass, saturatorBypass);
-    bandPeaks_[0].store(bandPeaks[0], std::memory_order_relaxed);
-    bandPeaks_[1].store(bandPeaks[1], std::memory_order_relaxed);
+    // Written back only where the editor did not take the peak meanwhile: a taken peak
+    // must not come back (this block's part of it is lost, as with every meter take).
+    for (int k = 0; k < 2; ++k) {
+        bandPeaks_[k].compare_exchange_strong(taken[k], bandPeaks[k], std::memory_order_relaxed);
+    }
     if (!bassBypass) {
         bassCompressor_.Process(lowLeft_, lowRight_, n, false);
     }

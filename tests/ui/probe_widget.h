@@ -53,12 +53,17 @@ public:
             onGotFocus();
         }
     }
-    void OnLostFocus() override { ++lostFocus; }
+    void OnLostFocus() override {
+        ++lostFocus;
+        if (onLostFocus) {
+            onLostFocus();
+        }
+    }
 
     bool handles;
     std::vector<ProbeEvent> mouse, wheel, keys;
     int timerCalls = 0, rectChanges = 0, gotFocus = 0, lostFocus = 0;
     int* deleted = nullptr;
     std::string log;
-    std::function<void()> onTimer, onGotFocus;
+    std::function<void()> onTimer, onGotFocus, onLostFocus;
 };

@@ -173,6 +173,11 @@ TEST_F(HostTest, CleanLayerAndBackgroundFailures) {
     Frame();
     EXPECT_EQ(Back(0, 0), 0x00FF00u);
     EXPECT_EQ(Back(5, 5), 0x404040u);
+    stamp.SetRect(1, 1, 1, 1);
+    ASSERT_TRUE(host->RenderCleanLayer(&stamp, false));
+    Frame();
+    EXPECT_EQ(Back(0, 0), 0x00FF00u);  // the first stamp is still there
+    EXPECT_EQ(Back(1, 1), 0x00FF00u);
     ASSERT_TRUE(host->RenderCleanLayer(nullptr, true));
     Frame();
     EXPECT_EQ(Back(0, 0), 0x404040u);
@@ -230,6 +235,13 @@ TEST_F(HostTest, MouseAndWheelRouting) {
     EXPECT_TRUE(corner->mouse.empty());
     EXPECT_EQ(host->lastPointerX, -1);
     EXPECT_EQ(corner->GetPointerX(), -1);
+    // Even a child that reaches left of the surface is not hit there: the root sees the
+    // point as x = 65535.
+    ProbeWidget* overhang = AddProbe(-6, 5, 4, 2);
+    EXPECT_FALSE(host->HandleMessage(WINDOW, WM_LBUTTONDOWN, MK_LBUTTON, Point(-3, 6)));
+    EXPECT_TRUE(overhang->mouse.empty());
+    host->root->RemoveChild(overhang);
+    delete overhang;
 
     const WPARAM towardUser = WPARAM(uint32_t(uint16_t(int16_t(-120))) << 16 | MK_SHIFT);
     EXPECT_TRUE(host->HandleMessage(WINDOW, WM_MOUSEWHEEL, towardUser, Point(2, 3)));
@@ -381,7 +393,9 @@ TEST_F(HostTest, WidgetsWithoutARingHideItAndCancelItsGlide) {
         EXPECT_EQ(host->focusRing->visible, 0);
     }
 
-    host->SetFocus(still);  // placed at once
+    host->SetFocus(a);  // a glide that has not begun ...
+    host->SetFocus(still);  // ... is dropped: the ring is placed at once
+    EXPECT_TRUE(host->animator->records.empty());
     EXPECT_EQ(host->focusRing->visible, 1);
     EXPECT_EQ(host->focusRing->x, 3);
     EXPECT_EQ(host->focusRing->width, 6);
@@ -416,6 +430,30 @@ TEST_F(HostTest, AFocusHandlerMayMoveTheFocusOn) {
     EXPECT_EQ(host->focused, first);
     EXPECT_FALSE(screen->hasFocus);
     EXPECT_TRUE(first->hasFocus);
+    // The ring glides around the widget that ended with the focus, not the screen.
+    ASSERT_EQ(host->animator->records.size(), 1u);
+    const Widget* place = host->animator->records.front()->target;
+    EXPECT_EQ(place->x, -1);
+    EXPECT_EQ(place->y, -1);
+    EXPECT_EQ(place->width, 6);
+    EXPECT_EQ(place->height, 6);
+
+    // While another window has the keyboard focus, the widget to restore is the one that
+    // ended with the focus too.
+    host->SetFocus(nullptr);
+    fake().focusWindow = nullptr;
+    host->SetFocus(screen);
+    EXPECT_EQ(host->focused, first);
+    EXPECT_EQ(host->focusToRestore, first);
+
+    // A focus handler that runs while the window loses the focus: the widget it focused
+    // is the one to restore, and nothing keeps the focus.
+    fake().focusWindow = WINDOW;
+    ProbeWidget* other = AddProbe(5, 5, 1, 1);
+    first->onLostFocus = [&] { host->SetFocus(other); };
+    host->HandleMessage(WINDOW, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(host->focused, nullptr);
+    EXPECT_EQ(host->focusToRestore, other);
 }
 
 TEST_F(HostTest, TimerIdsAreTheSmallestFreeOnes) {

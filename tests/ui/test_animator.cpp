@@ -131,6 +131,41 @@ TEST(Animator, ChainedAnimationsRunInOrderAndTheNextStartsInTheSameFrame) {
     EXPECT_EQ(deleted, 2);
 }
 
+// Without replace, a second animation of a widget begins where the first one ends: its
+// start level, start colour and start transition value are the first target's.
+TEST(Animator, ChainedAnimationsBeginAtTheEarlierTarget) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        std::function<void(EffectWidget& first, EffectWidget& second)> targets;
+        std::function<int64_t(EffectWidget& w)> read;
+        std::vector<int64_t> frames;  // two steps each; the second starts on frame 3
+    };
+    const Case cases[] = {
+        {"transparency", ANIM_TRANSPARENCY,
+         [](EffectWidget& a, EffectWidget& b) { a.SetTransparency(100); b.SetTransparency(0); },
+         [](EffectWidget& w) { return int64_t(w.effectiveTransparency); }, {50, 100, 50, 0}},
+        {"colour", ANIM_COLOUR, [](EffectWidget& a, EffectWidget& b) { a.colour = 0xFFFFFF; b.colour = 0; },
+         [](EffectWidget& w) { return int64_t(w.colour); }, {0x7F7F7F, 0xFFFFFF, 0x7F7F7F, 0}},
+        {"transition", ANIM_TRANSITION, [](EffectWidget& a, EffectWidget& b) { a.value = 40; b.value = 20; },
+         [](EffectWidget& w) { return int64_t(w.value); }, {20, 40, 30, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Animator animator;
+        EffectWidget widget(nullptr, 0);
+        auto* first = new EffectWidget(nullptr, 0);
+        auto* second = new EffectWidget(nullptr, 0);
+        c.targets(*first, *second);
+        animator.Add(c.kind, &widget, first, nullptr, 2, false, nullptr, nullptr);
+        animator.Add(c.kind, &widget, second, nullptr, 2, false, nullptr, nullptr);
+        for (size_t frame = 0; frame < c.frames.size(); ++frame) {
+            animator.Step();
+            EXPECT_EQ(c.read(widget), c.frames[frame]) << "frame " << frame + 1;
+        }
+    }
+}
+
 TEST(Animator, ReplaceDropsTheEarlierAnimationAtOnce) {
     Animator animator;
     ProbeWidget widget(nullptr, 0);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tests/ui/canvas.h"
 #include "ui/raster.h"
 
@@ -168,6 +171,27 @@ TEST(Raster, AntialiasedLineSidePixels) {
             EXPECT_EQ(canvas.Raw(11 + i, 10 + i), 0xC7C7C7u);
             EXPECT_EQ(canvas.Raw(9 + i, 10 + i), 0xC7C7C7u);
             expected.insert({{10 + i, 10 + i}, {11 + i, 10 + i}, {9 + i, 10 + i}});
+        }
+        EXPECT_EQ(canvas.ChangedFrom(0), expected);
+    }
+    {
+        // A shallow line, where the pixels on either side lie at different distances:
+        // each column holds the pixel nearest to the ideal line and its two neighbours,
+        // each blended by its perpendicular distance from that line.
+        Canvas canvas(32, 32, 32);
+        DrawAntialiasedLine(10, 10, 15, 12, canvas.Stride(), canvas.Bits(), &canvas.format, 0xFFFFFF, 0);
+        PixelSet expected;
+        for (int32_t x = 10; x <= 15; ++x) {
+            const double ideal = 10.0 + (x - 10) * 2.0 / 5.0;
+            const int32_t nearest = int32_t(std::floor(ideal + 0.5));
+            for (int32_t y = nearest - 1; y <= nearest + 1; ++y) {
+                const double distance = std::fabs(y - ideal) * 5.0 / std::sqrt(29.0);
+                const double k = double(0.6666667f) * distance;
+                const uint32_t level = std::min(255u, uint32_t(255.0 * k * k));
+                const uint32_t channel = (255u * (256u - level)) >> 8;
+                EXPECT_EQ(canvas.Raw(x, y), channel * 0x010101u) << x << "," << y;
+                expected.insert({x, y});
+            }
         }
         EXPECT_EQ(canvas.ChangedFrom(0), expected);
     }

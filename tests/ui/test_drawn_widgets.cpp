@@ -253,6 +253,16 @@ TEST(BoxWidget, ColourTables) {
     EXPECT_EQ(surfaceRows.Raw(0, 2), 1u);
     EXPECT_EQ(surfaceRows.Raw(0, 4), 3u);
     EXPECT_TRUE(surfaceRows.GuardIntact());
+
+    // Row k of the drawn part, not of the box: a box reaching above the surface starts
+    // its drawn rows with entry 0.
+    box.style = BOX_FILLED | BOX_ROW_TABLE;
+    box.SetRect(0, -1, 2, 4);
+    Canvas clippedTop(4, 8, 32);
+    clippedTop.Draw(box);
+    EXPECT_EQ(clippedTop.Raw(0, 0), 1u);
+    EXPECT_EQ(clippedTop.Raw(1, 2), 3u);
+    EXPECT_EQ(clippedTop.ChangedFrom(0), RectPixels(0, 0, 1, 2));
 }
 
 TEST(LineWidget, DrawsFromItsOriginToTheOppositeCorner) {

@@ -145,6 +145,15 @@ TEST(Widget, TransparencyLevelsCombineAndSaturate) {
     EXPECT_EQ(panel->effectiveTransparency, 100u);
     EXPECT_EQ(label->effectiveTransparency, 120u);
 
+    // An offset set inside a faded subtree adds to what the widget inherits.
+    screen.SetSubtreeTransparency(30);
+    panel->SetSubtreeTransparency(60);
+    EXPECT_EQ(panel->inheritedTransparency, 90u);
+    EXPECT_EQ(label->effectiveTransparency, 110u);
+    panel->SetSubtreeTransparency(100);
+    screen.SetSubtreeTransparency(0);
+    EXPECT_EQ(label->effectiveTransparency, 120u);
+
     // A child added later takes the levels of its new parent at once.
     auto* late = new Widget(nullptr, 0);
     late->SetTransparency(5);

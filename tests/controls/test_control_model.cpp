@@ -363,7 +363,9 @@ TEST(TextDisplayPlan, CellCountAndCellUnderThePointer) {
     const struct {
         int32_t x, width, glyph, cell;
     } rows[] = {{0, 76, 19, 0}, {18, 76, 19, 0}, {19, 76, 19, 1}, {56, 76, 19, 2}, {75, 76, 19, 3},
-                {10, 76, 0, -1}, {10, 0, 19, -1}};
+                {10, 76, 0, -1}, {10, 0, 19, -1},
+                // A client width that is no whole number of cells: (cells * x) / width.
+                {39, 80, 19, 1}, {76, 80, 19, 3}, {79, 80, 19, 3}};
     for (const auto& r : rows) {
         EXPECT_EQ(DisplayCellAt(r.x, r.width, r.glyph), r.cell) << r.x << " in " << r.width << "/" << r.glyph;
     }

@@ -76,6 +76,18 @@ TEST(EffectWidget, SmearSpreadsColourInPlaceFromTheTopLeft) {
     EXPECT_EQ(canvas.Raw(4, 5), grey(16));
     EXPECT_TRUE(canvas.GuardIntact());
 
+    // The pass ends at column R - 2 and row Q - 2: colour in the widget's last column
+    // and row reaches no pixel of the smear.
+    std::unique_ptr<EffectWidget> small(Effect(EFFECT_BLUR, 0, 0, 5, 5));
+    small->value = 1;
+    Canvas edges(5, 5, 32);
+    edges.SetRaw(4, 2, 0xFFFFFF);
+    edges.SetRaw(2, 4, 0xFFFFFF);
+    edges.Draw(*small);
+    PixelSet whites;
+    whites.insert({{4, 2}, {2, 4}});
+    EXPECT_EQ(edges.ChangedFrom(0), whites);
+
     // The smear weighs each field of a 5-6-5 pixel at its own width.
     Canvas16 c16(9, 9, 16);
     c16.SetRaw(4, 4, 0xFFFF);

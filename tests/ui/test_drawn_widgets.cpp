@@ -101,6 +101,18 @@ TEST(ImageWidget, ColourKeyAlphaAndLevels) {
     ImageWidget image(nullptr, 0);
     ASSERT_TRUE(image.SetBitmap(bitmap.Handle()));
     EXPECT_FALSE(image.SetAlphaBitmap(narrow.Handle()));
+    TestBitmap tall(4, 2, {0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(image.SetAlphaBitmap(tall.Handle()));
+
+    // The key is compared as a 24-bit colour: a pixel whose top byte is set still matches.
+    TestBitmap topBytes(2, 1, {0xFF000000, 0x12000001});
+    ImageWidget keyed(nullptr, 0);
+    ASSERT_TRUE(keyed.SetBitmap(topBytes.Handle()));
+    keyed.style = IMAGE_COLOUR_KEY;
+    Canvas canvas(2, 1, 32, background);
+    canvas.Draw(keyed);
+    EXPECT_EQ(canvas.Raw(0, 0), background);
+    EXPECT_EQ(canvas.Raw(1, 0), 0x000001u);
 }
 
 TEST(ImageWidget, ClipRectNarrowsThePaintedPart) {

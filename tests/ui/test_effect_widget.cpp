@@ -27,6 +27,23 @@ TEST(EffectWidget, StartsAsAGridWithNoParameters) {
     e.SetRect(0, 0, 8, 8);
     canvas.Draw(e);  // a grid of pitch 0 draws nothing
     EXPECT_TRUE(canvas.ChangedFrom(0).empty());
+
+    // Pitch 3 on a widget at (1, 1) of 8 x 8 (R = Q = 8): the full lines lie on the
+    // surface rows that are multiples of 3, the others get columns 1, 4 and 7.
+    e.SetRect(1, 1, 8, 8);
+    e.paramC = 3;
+    e.colour = 0xFFFFFF;
+    Canvas grid(10, 10, 32);
+    grid.Draw(e);
+    PixelSet expected;
+    for (int32_t y = 1; y <= 7; ++y) {
+        for (int32_t x = 1; x <= 7; ++x) {
+            if (y % 3 == 0 || (x - 1) % 3 == 0) {
+                expected.insert({x, y});
+            }
+        }
+    }
+    EXPECT_EQ(grid.ChangedFrom(0), expected);
 }
 
 TEST(EffectWidget, FillStopsOneColumnAndOneRowShort) {
@@ -135,6 +152,15 @@ TEST(EffectWidget, ShiftsMoveRowsSideways) {
         EXPECT_EQ(canvas.Raw(x, 1), back[x]) << x;
     }
     EXPECT_TRUE(canvas.GuardIntact());
+
+    // Away from the surface's edge too: a widget at column 2 leaves column 2 alone.
+    std::unique_ptr<EffectWidget> inner(Effect(EFFECT_SHIFT_RIGHT, 2, 1, 6, 2));
+    inner->paramC = 1;
+    canvas.Draw(*inner);
+    const uint32_t innerBack[] = {3, 3, 4, 4, 5, 6, 7, 8};
+    for (int32_t x = 0; x < 8; ++x) {
+        EXPECT_EQ(canvas.Raw(x, 1), innerBack[x]) << x;
+    }
 }
 
 TEST(EffectWidget, RotationByZeroRePlotsRowsFromTheSurfacesCorner) {
@@ -207,6 +233,28 @@ TEST(EffectWidget, BandOpacityRisesTowardItsCentre) {
     editor.Draw(*backdrop);
     EXPECT_FALSE(editor.ChangedFrom(0).empty());
     EXPECT_TRUE(editor.GuardIntact());
+    // Every band line runs from (0, i + 100) to (R, i - 100), R = 370, so at column x it
+    // lies on row i + 100 - floor(200x / 370). Lines C - 155 .. C - 1 fall from 255 to
+    // 101 and lines C .. C + 153 rise from 101 to 254.
+    const int32_t C = 140;
+    int mismatches = 0;
+    for (int32_t y = 0; y < 294; ++y) {
+        for (int32_t x = 0; x < 373; ++x) {
+            uint32_t want = 0;
+            if (x >= 1 && x <= 370 && y >= 1) {
+                const int32_t i = y - 100 + (200 * x) / 370;
+                if (i >= C - 155 && i < C) {
+                    want = BlendRgb(0, 0x3C3C3C, uint32_t(255 - (i - (C - 155))));
+                } else if (i >= C && i <= C + 153) {
+                    want = BlendRgb(0, 0x3C3C3C, uint32_t(101 + (i - C)));
+                }
+            }
+            if (editor.Raw(x, y) != want && ++mismatches <= 5) {
+                ADD_FAILURE() << x << "," << y << ": " << std::hex << editor.Raw(x, y) << " not " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(EffectWidget, FlagOrderAndReservedBits) {

@@ -475,6 +475,8 @@ TEST_F(PointerControls, ThumbWheelDragPostsPressThenOneStepPerMove) {
 
     HCURSOR drag = LoadCursorA(module_, MAKEINTRESOURCEA(IDCUR_KNOB_DRAG));
     ASSERT_NE(drag, nullptr);
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    SetCursor(cross);
     SendMessageA(knob.Window(), WM_LBUTTONDOWN, MK_LBUTTON, At(7, 20));
     EXPECT_TRUE(knob.Dragging());
     EXPECT_EQ(GetCapture(), knob.Window());
@@ -501,6 +503,7 @@ TEST_F(PointerControls, ThumbWheelDragPostsPressThenOneStepPerMove) {
     EXPECT_NE(GetCapture(), knob.Window());
     EXPECT_EQ(CursorPos().x, x);
     EXPECT_EQ(CursorPos().y, y) << "the pointer returns to where the drag began";
+    EXPECT_EQ(GetCursor(), cross) << "the cursor from before the drag is back";
     EXPECT_POSTED(TakePosted(), Pressed(knob.Window()), Notified(&knob, KNOB_DRAG_UP),
                   Notified(&knob, KNOB_DRAG_DOWN), Notified(&knob, KNOB_DRAG_UP), Notified(&knob, KNOB_DRAG_UP));
 }

@@ -35,6 +35,10 @@ bool TextSelectFont(HDC dc, HFONT font) {
     if (dc == nullptr) {
         return false;
     }
+    // The -1 "no font" handle is refused, as GDI refuses any handle that is not a font.
+    if (font == reinterpret_cast<HFONT>(intptr_t(-1))) {
+        return false;
+    }
     if (font != nullptr) {
         Context(dc)->font = *font;
     }

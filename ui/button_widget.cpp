@@ -107,10 +107,5 @@ bool ButtonWidget::SetCaption(const char* text) {
 }
 
 bool ButtonWidget::SetFont(HFONT font, uint32_t captionColour, int32_t spacing) {
-    if (!caption->SetFont(font)) {
-        return false;
-    }
-    caption->colour = captionColour;
-    caption->OnColourChanged();
-    return caption->SetCharSpacing(spacing);
+    return SetLabelStyle(caption, font, captionColour, spacing);
 }

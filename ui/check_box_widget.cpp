@@ -88,10 +88,5 @@ bool CheckBoxWidget::SetCaption(const char* text) {
 }
 
 bool CheckBoxWidget::SetFont(HFONT font, uint32_t captionColour, int32_t spacing) {
-    if (!caption->SetFont(font)) {
-        return false;
-    }
-    caption->colour = captionColour;
-    caption->OnColourChanged();
-    return caption->SetCharSpacing(spacing);
+    return SetLabelStyle(caption, font, captionColour, spacing);
 }

@@ -139,3 +139,12 @@ void LabelWidget::Draw(pixel** bits, const PixelFormat* format, int32_t surfaceS
         }
     }
 }
+
+bool SetLabelStyle(LabelWidget* label, HFONT font, uint32_t colour, int32_t spacing) {
+    if (!label->SetFont(font)) {
+        return false;
+    }
+    label->colour = colour;
+    label->OnColourChanged();
+    return label->SetCharSpacing(spacing);
+}

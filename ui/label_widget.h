@@ -44,3 +44,6 @@ public:
     int32_t charSpacing = -1;  // -1 = the device context's own
     int32_t measuredWidth = 0;
 };
+
+// A composite's text style: the font (false stops here), the colour, then the spacing.
+bool SetLabelStyle(LabelWidget* label, HFONT font, uint32_t colour, int32_t spacing);

@@ -95,12 +95,7 @@ void SliderWidget::SetValue(float v) {
 }
 
 bool SliderWidget::SetTextStyle(HFONT font, uint32_t textColour, int32_t spacing) {
-    if (!valueText->SetFont(font)) {
-        return false;
-    }
-    valueText->colour = textColour;
-    valueText->OnColourChanged();
-    if (!valueText->SetCharSpacing(spacing)) {
+    if (!SetLabelStyle(valueText, font, textColour, spacing)) {
         return false;
     }
     SetValue(value);

@@ -195,6 +195,8 @@ TEST(LabelWidget, FailedMeasuringOrRenderingKeepsWhatWasDrawn) {
     EXPECT_FALSE(label.widget.SetText("After"));
     EXPECT_FALSE(label.widget.SetFont(TestFont()));
     EXPECT_EQ(label.widget.TextWidth("x"), 0);
+    EXPECT_FALSE(SetLabelStyle(&label.widget, TestFont(), 0x123456, 2));  // stops before the colour
+    EXPECT_EQ(label.widget.colour, INK);
     TheTextFake().Reset();
     EXPECT_EQ(label.widget.GetText(), "Before");
     TheTextFake().failRender = true;
@@ -246,4 +248,14 @@ TEST(LabelWidget, ReleaseBuffersStopsDrawingUntilTheNextText) {
     label.widget.SetText("Dry");
     canvas.Draw(label.widget);
     EXPECT_EQ(canvas.ChangedFrom(BACK), Ink("Dry"));
+}
+
+// The host's "no font" handle (-1) is refused by the device context, which keeps its own.
+TEST(LabelWidget, AHandleThatIsNoFontLeavesTheContextsOwn) {
+    LabelWidget label(nullptr, 0, 0);
+    EXPECT_TRUE(label.SetFont(reinterpret_cast<HFONT>(intptr_t(-1))));
+    EXPECT_GT(label.height, 0);
+    EXPECT_TRUE(label.SetText("Own font"));
+    EXPECT_EQ(label.width, label.TextWidth("Own font"));
+    EXPECT_GT(label.width, 0);
 }

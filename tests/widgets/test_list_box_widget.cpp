@@ -300,3 +300,21 @@ TEST_F(ListFixture, DegenerateSizesAreHarmless) {
     EXPECT_TRUE(canvas.GuardIntact());
     host.capture = nullptr;
 }
+
+TEST(ListBoxWidget, DeletedDuringARepeatLeavesNoTimerOrCapture) {
+    WidgetHost host("");
+    auto* list = new ListBoxWidget(&host, 1);
+    list->SetRect(0, 0, W, H);
+    ASSERT_TRUE(list->SetFont(TestFont(), 0xFFFFFF, 0));
+    for (int i = 0; i < 40; ++i) {
+        list->InsertItem(list->End(), "x");
+    }
+    list->Layout();
+    list->OnMouse(nullptr, MOUSE_DOWN, MODIFIER_LEFT_BUTTON, W - 8, H - 5);
+    ASSERT_EQ(list->dragMode, 5u);
+    ASSERT_EQ(host.timers.size(), 1u);
+    delete list;
+    // A later timer message must not reach the deleted list box.
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_EQ(host.capture, nullptr);
+}

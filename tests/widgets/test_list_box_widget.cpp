@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_window.h"
 #include "tests/ui/canvas.h"
 #include "tests/widgets/text_fixture.h"
 #include "ui/list_box_widget.h"
@@ -302,7 +303,13 @@ TEST_F(ListFixture, DegenerateSizesAreHarmless) {
 }
 
 TEST(ListBoxWidget, DeletedDuringARepeatLeavesNoTimerOrCapture) {
+    // A real window, so that the host's timer ids are the system's own.
+    TestWindow window;
+    if (window.Handle() == nullptr) {
+        GTEST_SKIP() << "no window";
+    }
     WidgetHost host("");
+    host.window = window.Handle();
     auto* list = new ListBoxWidget(&host, 1);
     list->SetRect(0, 0, W, H);
     ASSERT_TRUE(list->SetFont(TestFont(), 0xFFFFFF, 0));
@@ -317,4 +324,5 @@ TEST(ListBoxWidget, DeletedDuringARepeatLeavesNoTimerOrCapture) {
     // A later timer message must not reach the deleted list box.
     EXPECT_TRUE(host.timers.empty());
     EXPECT_EQ(host.capture, nullptr);
+    host.window = nullptr;
 }

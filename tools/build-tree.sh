@@ -8,6 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=$1
 dir=$root/build/$name
+mkdir -p "$root/build"
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 case $name in
   native) ;;

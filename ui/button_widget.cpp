@@ -1,11 +1,7 @@
 #include "ui/button_widget.h"
 
+#include "ui/key_codes.h"
 #include "ui/widget_host.h"
-
-namespace {
-constexpr uint32_t VK_ENTER_KEY = 13;
-constexpr uint32_t VK_SPACE_KEY = 32;
-}  // namespace
 
 ButtonWidget::ButtonWidget(WidgetHost* owner, uint32_t id) : Widget(owner, id) {
     background = new BoxWidget(owner, 0);
@@ -83,7 +79,7 @@ bool ButtonWidget::OnMouse(HWND, MouseEventKind kind, uint32_t, int32_t px, int3
 }
 
 bool ButtonWidget::OnKey(HWND, KeyEventKind kind, uint32_t, uint32_t key) {
-    if (key != VK_ENTER_KEY && key != VK_SPACE_KEY) {
+    if (key != KEYCODE_ENTER && key != KEYCODE_SPACE) {
         return false;
     }
     if (kind == KEY_DOWN) {

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/key_codes.h"
 #include "ui/widget_host.h"
-
-namespace {
-constexpr uint32_t VK_ENTER_KEY = 13;
-constexpr uint32_t VK_SPACE_KEY = 32;
-}  // namespace
 
 CheckBoxWidget::CheckBoxWidget(WidgetHost* owner, uint32_t id) : Widget(owner, id) {
     box = new BoxWidget(owner, 0);
@@ -76,7 +72,7 @@ bool CheckBoxWidget::OnMouse(HWND, MouseEventKind kind, uint32_t, int32_t, int32
 }
 
 bool CheckBoxWidget::OnKey(HWND, KeyEventKind kind, uint32_t, uint32_t key) {
-    if (kind == KEY_DOWN && (key == VK_ENTER_KEY || key == VK_SPACE_KEY)) {
+    if (kind == KEY_DOWN && (key == KEYCODE_ENTER || key == KEYCODE_SPACE)) {
         Toggle();
         return true;
     }

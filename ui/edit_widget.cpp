@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "ui/key_codes.h"
 #include "ui/widget_host.h"
 
 namespace {
-
-constexpr uint32_t VK_BACK_KEY = 8;
-constexpr uint32_t VK_END_KEY = 35;
-constexpr uint32_t VK_HOME_KEY = 36;
-constexpr uint32_t VK_LEFT_KEY = 37;
-constexpr uint32_t VK_RIGHT_KEY = 39;
-constexpr uint32_t VK_DELETE_KEY = 46;
 
 bool IsWordCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -337,9 +331,9 @@ bool EditWidget::OnKey(HWND, KeyEventKind kind, uint32_t modifiers, uint32_t key
     const uint32_t c = std::min(caretIndex, length);
     const uint32_t selectionEnd = std::min(selectionStart + selectionLength, length);
     switch (key) {
-    case VK_HOME_KEY:
-    case VK_END_KEY: {
-        const uint32_t target = key == VK_HOME_KEY ? 0 : length;
+    case KEYCODE_HOME:
+    case KEYCODE_END: {
+        const uint32_t target = key == KEYCODE_HOME ? 0 : length;
         if (shift) {
             // The end away from the caret stays: the anchor.
             const uint32_t anchor = c <= selectionStart ? selectionEnd : selectionStart;
@@ -352,9 +346,9 @@ bool EditWidget::OnKey(HWND, KeyEventKind kind, uint32_t modifiers, uint32_t key
         UpdateView(target);
         break;
     }
-    case VK_LEFT_KEY:
-    case VK_RIGHT_KEY: {
-        const bool left = key == VK_LEFT_KEY;
+    case KEYCODE_LEFT:
+    case KEYCODE_RIGHT: {
+        const bool left = key == KEYCODE_LEFT;
         if (shift) {
             const uint32_t target = ctrl ? (left ? WordLeft(c) : WordRight(c))
                                          : (left ? (c > 0 ? c - 1 : 0) : std::min(c + 1, length));
@@ -372,8 +366,8 @@ bool EditWidget::OnKey(HWND, KeyEventKind kind, uint32_t modifiers, uint32_t key
         }
         break;
     }
-    case VK_BACK_KEY:
-    case VK_DELETE_KEY: {
+    case KEYCODE_BACK:
+    case KEYCODE_DELETE: {
         const bool hadSelection = selectionLength != 0;
         if (hadSelection) {
             DeleteSelection();
@@ -382,9 +376,9 @@ bool EditWidget::OnKey(HWND, KeyEventKind kind, uint32_t modifiers, uint32_t key
             }
         }
         const uint32_t at = std::min(caretIndex, uint32_t(text.size()));
-        if (key == VK_BACK_KEY && at > 0) {
+        if (key == KEYCODE_BACK && at > 0) {
             DeleteRange(ctrl ? WordLeft(at) : at - 1, at);
-        } else if (key == VK_DELETE_KEY && at < text.size()) {
+        } else if (key == KEYCODE_DELETE && at < text.size()) {
             DeleteRange(at, ctrl ? WordRight(at) : at + 1);
         }
         break;

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <iterator>
 
+#include "ui/key_codes.h"
 #include "ui/widget_host.h"
 
 namespace {
 
-constexpr uint32_t VKEY_BACK = 8, VKEY_PAGE_UP = 33, VKEY_PAGE_DOWN = 34, VKEY_END = 35, VKEY_HOME = 36, VKEY_UP = 38,
-                   VKEY_DOWN = 40, VKEY_DELETE = 46, VKEY_F2 = 113;
 constexpr uint32_t GREYED_COLOUR = 0xB4B4B4;
 
 void SetColour(Widget* w, uint32_t colour) {
@@ -743,7 +742,7 @@ void ListBoxWidget::MoveSelection(int32_t steps) {
 
 bool ListBoxWidget::OnKey(HWND, KeyEventKind kind, uint32_t, uint32_t key) {
     if (kind == KEY_CHAR) {
-        if (HasCheckColumn() && (key == 13 || key == 32) && selected != items.end()) {
+        if (HasCheckColumn() && (key == KEYCODE_ENTER || key == KEYCODE_SPACE) && selected != items.end()) {
             EnsureSelectionVisible();
             if (layoutDirty) {
                 Layout();
@@ -752,7 +751,7 @@ bool ListBoxWidget::OnKey(HWND, KeyEventKind kind, uint32_t, uint32_t key) {
             layoutDirty = 1;
             return true;
         }
-        if (!HasCheckColumn() && key == 13 && selected != items.end()) {
+        if (!HasCheckColumn() && key == KEYCODE_ENTER && selected != items.end()) {
             EnsureSelectionVisible();
             BeginRename();
             return true;
@@ -764,33 +763,33 @@ bool ListBoxWidget::OnKey(HWND, KeyEventKind kind, uint32_t, uint32_t key) {
     }
     const int32_t page = int32_t(std::max<uint32_t>(visibleRows, 1));
     switch (key) {
-    case VKEY_BACK:
-    case VKEY_DELETE:
+    case KEYCODE_BACK:
+    case KEYCODE_DELETE:
         if (deleteCallback != nullptr) {
             deleteCallback(deleteContext, id);
         }
         return true;
-    case VKEY_F2:
+    case KEYCODE_F2:
         if (selected != items.end()) {
             EnsureSelectionVisible();
             BeginRename();
         }
         return true;
-    case VKEY_HOME:
-    case VKEY_END:
-        SelectAndNotify(key == VKEY_HOME ? items.begin() : std::prev(items.end()));
+    case KEYCODE_HOME:
+    case KEYCODE_END:
+        SelectAndNotify(key == KEYCODE_HOME ? items.begin() : std::prev(items.end()));
         EnsureSelectionVisible();
         return true;
-    case VKEY_UP:
+    case KEYCODE_UP:
         MoveSelection(-1);
         return true;
-    case VKEY_DOWN:
+    case KEYCODE_DOWN:
         MoveSelection(1);
         return true;
-    case VKEY_PAGE_UP:
+    case KEYCODE_PAGE_UP:
         MoveSelection(-page);
         return true;
-    case VKEY_PAGE_DOWN:
+    case KEYCODE_PAGE_DOWN:
         MoveSelection(page);
         return true;
     default:

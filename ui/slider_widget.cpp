@@ -4,17 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/key_codes.h"
 #include "ui/widget_host.h"
 
 namespace {
-constexpr uint32_t VK_PAGE_UP = 0x21;
-constexpr uint32_t VK_PAGE_DOWN = 0x22;
-constexpr uint32_t VK_END_KEY = 0x23;
-constexpr uint32_t VK_HOME_KEY = 0x24;
-constexpr uint32_t VK_LEFT_KEY = 0x25;
-constexpr uint32_t VK_UP_KEY = 0x26;
-constexpr uint32_t VK_RIGHT_KEY = 0x27;
-constexpr uint32_t VK_DOWN_KEY = 0x28;
 constexpr uint32_t WHITE = 0xFFFFFF;
 }  // namespace
 
@@ -167,14 +160,14 @@ bool SliderWidget::OnKey(HWND, KeyEventKind kind, uint32_t modifiers, uint32_t k
     }
     int64_t step;
     switch (key) {
-    case VK_PAGE_UP: step = 5; break;
-    case VK_PAGE_DOWN: step = -5; break;
-    case VK_END_KEY: step = width; break;
-    case VK_HOME_KEY: step = -int64_t(width); break;
-    case VK_LEFT_KEY:
-    case VK_DOWN_KEY: step = -1; break;
-    case VK_UP_KEY:
-    case VK_RIGHT_KEY: step = 1; break;
+    case KEYCODE_PAGE_UP: step = 5; break;
+    case KEYCODE_PAGE_DOWN: step = -5; break;
+    case KEYCODE_END: step = width; break;
+    case KEYCODE_HOME: step = -int64_t(width); break;
+    case KEYCODE_LEFT:
+    case KEYCODE_DOWN: step = -1; break;
+    case KEYCODE_UP:
+    case KEYCODE_RIGHT: step = 1; break;
     default: return false;
     }
     if (modifiers & MODIFIER_SHIFT) {

@@ -1,10 +1,35 @@
 #include "settings/settings_store.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "settings/file_commit.h"
+
+namespace {
+
+// A parameter set from the file goes to the engine as it is, and the engine checks no
+// value: a damaged or hand-edited file would play as NaN, or as a filter running away
+// (a Q or a cutoff of 0, a room size above 1). So a value that is not a finite number
+// takes its row's default, and a finite value outside its row's range is brought to the
+// nearer end of the range, unless it is the row's own default ("Reverb Dry Out" keeps
+// its 0.93). Within the ranges every setting plays stably, and the editor's controls
+// keep their values inside them. Switches and stage order play whatever they hold.
+void MendStoredValues(ParamSet& p) {
+    for (uint32_t i = 0; i < FLOAT_PARAM_COUNT; ++i) {
+        const FloatParamInfo& row = FLOAT_PARAMS[i];
+        float& v = p.values[i];
+        if (!std::isfinite(v)) {
+            v = row.defaultValue;
+        } else if (v != row.defaultValue) {
+            v = std::clamp(v, row.min, row.max);
+        }
+    }
+}
+
+}  // namespace
 
 SettingsStore::SettingsStore()
     : settings(DefaultSettingsBlock()), fileName_(CONFIG_FILE_NAME) {}
@@ -104,7 +129,10 @@ int SettingsStore::Read() {
     if (magic2 != CONFIG_MAGIC2) {
         return SETTINGS_MALFORMED;
     }
-    if (!ReadBytes(&settings, sizeof settings)) {
+    // A short block keeps the bytes that arrived, mended like a whole one.
+    const bool wholeBlock = ReadBytes(&settings, sizeof settings);
+    MendStoredValues(settings.params);
+    if (!wholeBlock) {
         return SETTINGS_NO_STREAM;
     }
 
@@ -124,6 +152,7 @@ int SettingsStore::Read() {
         if (!ReadBytes(&preset.values, sizeof preset.values)) {
             return SETTINGS_NO_STREAM;
         }
+        MendStoredValues(preset.values);
         presets_.push_back(preset);
         indexTable.push_back(&presets_.back());
         if (!AtEnd() && !ReadBytes(&tag, sizeof tag)) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "settings/settings_store.h"
 #include "tests/settings/settings_test_files.h"
@@ -265,6 +268,99 @@ TEST(SettingsStore, AReadWithoutTheFirstPresetRefusesReferencesToIt) {
             EXPECT_TRUE(store.References().empty());
         }
     }
+}
+
+// Values a damaged or hand-edited file can hold, and what the store makes of each.
+struct StoredValue {
+    uint32_t index;
+    float stored;
+    float loaded;
+};
+
+float FromBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+std::vector<StoredValue> DamagedValues() {
+    const auto& rows = FLOAT_PARAMS;
+    return {
+        // Not finite numbers: the row's default.
+        {PARAM_EQ_Q_0, FromBits(0x7FC00000), rows[PARAM_EQ_Q_0].defaultValue},              // quiet NaN
+        {PARAM_EQ_Q_0 + 1, FromBits(0xFF800001), rows[PARAM_EQ_Q_0 + 1].defaultValue},      // signalling, negative
+        {PARAM_EQ_FREQ_0 + 2, INFINITY, rows[PARAM_EQ_FREQ_0 + 2].defaultValue},
+        {PARAM_OUTPUT_GAIN, -INFINITY, rows[PARAM_OUTPUT_GAIN].defaultValue},
+        // Finite but outside the row: the nearer end of it.
+        {PARAM_EQ_Q_0 + 2, 0.0f, rows[PARAM_EQ_Q_0 + 2].min},
+        {PARAM_BASS_CUTOFF, 0.0f, rows[PARAM_BASS_CUTOFF].min},
+        {PARAM_SATURATION_CUTOFF, -5.0f, rows[PARAM_SATURATION_CUTOFF].min},
+        {PARAM_REVERB_ROOM_SIZE, 1e30f, rows[PARAM_REVERB_ROOM_SIZE].max},
+        {PARAM_INPUT_GAIN, 10.5f, rows[PARAM_INPUT_GAIN].max},
+        {PARAM_REVERB_DRY, 0.95f, rows[PARAM_REVERB_DRY].max},
+        // The ends and values inside: kept.
+        {PARAM_WIDENING_AMOUNT, -1.0f, -1.0f},
+        {PARAM_WIDENING_CUTOFF, 20000.0f, 20000.0f},
+        {PARAM_PAN, -0.123f, -0.123f},
+        {PARAM_LIMITER_THRESHOLD, FromBits(0x80000001), FromBits(0x80000001)},  // below 0 by a denormal
+    };
+}
+
+TEST(SettingsStore, StoredValuesThatCannotPlayAreMendedAndEverythingElseKept) {
+    ParamSet damaged = DefaultParamSet(), expected = DefaultParamSet();
+    for (const StoredValue& v : DamagedValues()) {
+        damaged.values[v.index] = v.stored;
+        expected.values[v.index] = v.loaded;
+    }
+    // Switches and stage entries play whatever they hold.
+    damaged.switches[SWITCH_MIX_TO_MONO] = expected.switches[SWITCH_MIX_TO_MONO] = 0xFF;
+    damaged.order[3] = expected.order[3] = 99;
+    // The clean preset holds "Reverb Dry Out" at its default 0.93, above the row's
+    // maximum, which every stored file holds and which is kept.
+    const ParamSet clean = MarkedParams(-7.25f);
+    ASSERT_GT(clean.values[PARAM_REVERB_DRY], FLOAT_PARAMS[PARAM_REVERB_DRY].max);
+
+    ScratchFolder folder;
+    const std::string path = folder.File("KvMirel.cfg");
+    Bytes file = FreshFileBytes();
+    file.Cut(sizeof(ParamSet)).Params(damaged);
+    file.U16(0x3987).Str("damaged").Params(damaged);
+    file.U16(0x3987).Str("clean").Params(clean);
+    file.U16(0x591E).Str("to clean").U32(2);
+    WriteFileBytes(path, file.data);
+    for (int pass = 0; pass < 2; ++pass) {
+        // The second pass reads the file the first store wrote when it was destroyed.
+        SCOPED_TRACE(pass);
+        SettingsStore store;
+        ASSERT_EQ(store.Load(folder.Directory(), DefaultParamSet()), SETTINGS_OK);
+        ASSERT_EQ(store.Presets().size(), 3u);
+        const Preset& first = *std::next(store.Presets().begin());
+        const Preset& second = store.Presets().back();
+        for (uint32_t i = 0; i < FLOAT_PARAM_COUNT; ++i) {
+            EXPECT_EQ(std::memcmp(&store.settings.params.values[i], &expected.values[i], 4), 0)
+                << "block, value " << i << ": " << store.settings.params.values[i];
+            EXPECT_EQ(std::memcmp(&first.values.values[i], &expected.values[i], 4), 0)
+                << "preset, value " << i << ": " << first.values.values[i];
+        }
+        EXPECT_EQ(std::memcmp(store.settings.params.switches, expected.switches, sizeof expected.switches), 0);
+        EXPECT_EQ(std::memcmp(store.settings.params.order, expected.order, sizeof expected.order), 0);
+        EXPECT_EQ(std::memcmp(&first.values.switches, expected.switches, sizeof expected.switches), 0);
+        EXPECT_EQ(first.name, "damaged");
+        EXPECT_EQ(second.name, "clean");
+        EXPECT_EQ(std::memcmp(&second.values, &clean, sizeof clean), 0);
+        ASSERT_EQ(store.References().size(), 1u);
+        EXPECT_EQ(store.References().front().target, &second);
+    }
+
+    // A block cut short keeps the bytes that came, mended the same way.
+    ParamSet cut = DefaultParamSet();
+    cut.values[PARAM_EQ_Q_0] = FromBits(0x7FC00000);
+    cut.values[PARAM_EQ_Q_0 + 1] = 0.0f;
+    WriteFileBytes(path, FreshFileBytes().Cut(sizeof(ParamSet)).Params(cut).Cut(100).data);
+    SettingsStore store;
+    EXPECT_EQ(store.Load(folder.Directory(), DefaultParamSet()), SETTINGS_NO_STREAM);
+    EXPECT_EQ(store.settings.params.values[PARAM_EQ_Q_0], FLOAT_PARAMS[PARAM_EQ_Q_0].defaultValue);
+    EXPECT_EQ(store.settings.params.values[PARAM_EQ_Q_0 + 1], FLOAT_PARAMS[PARAM_EQ_Q_0 + 1].min);
 }
 
 TEST(SettingsStore, OlderFileIsDeletedAndRecreated) {

@@ -9,13 +9,37 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "engine/param_set.h"
 #include "settings/registry_key.h"
 
 namespace settings_test {
+
+// The same for the whole process and different in every other one (the process id and
+// a random number), so that two runs of these tests on one machine, or in one Wine
+// prefix, never share a folder or a registry key.
+inline const std::string& ProcessTag() {
+    static const std::string tag = [] {
+#ifdef _WIN32
+        const long pid = _getpid();
+#else
+        const long pid = getpid();
+#endif
+        std::random_device device;
+        const unsigned long random = (static_cast<unsigned long>(device()) << 16) ^ device();
+        return std::to_string(pid) + "-" + std::to_string(random);
+    }();
+    return tag;
+}
 
 inline std::string TestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -32,7 +56,7 @@ inline std::string TestName() {
 class ScratchFolder {
 public:
     ScratchFolder() {
-        path_ = std::filesystem::temp_directory_path() / ("kvmirel-" + TestName());
+        path_ = std::filesystem::temp_directory_path() / ("kvmirel-" + TestName() + "-" + ProcessTag());
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -89,7 +113,9 @@ struct Bytes {
 // A registry key of the test's own under the current user, deleted at both ends.
 class ScratchKey {
 public:
-    ScratchKey() : subkey_("Software\\KvMirelTest\\" + TestName()) { RegistryKey::Delete(HKEY_CURRENT_USER, subkey_); }
+    ScratchKey() : subkey_("Software\\KvMirelTest\\" + TestName() + "-" + ProcessTag()) {
+        RegistryKey::Delete(HKEY_CURRENT_USER, subkey_);
+    }
     ~ScratchKey() { RegistryKey::Delete(HKEY_CURRENT_USER, subkey_); }
     const std::string& Subkey() const { return subkey_; }
     void SetRaw(const std::string& name, uint32_t type, const void* data, uint32_t size) const {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,24 +13,24 @@
 
 namespace {
 
-// Runs kvharness.exe (beside the tests in the build tree) with args; returns its exit
-// code and what it printed.
-DWORD RunHarness(const std::string& args, std::string* output) {
+// Runs kvharness.exe (beside the tests in the build tree) with args, given in UTF-16 as
+// a caller on Windows hands them over; returns its exit code and what it printed.
+DWORD RunHarness(const std::wstring& args, std::string* output) {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return 1000;
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si = {};
+    STARTUPINFOW si = {};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = writeEnd;
     si.hStdError = writeEnd;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi = {};
-    std::string command = "kvharness.exe " + args;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    std::wstring command = L"kvharness.exe " + args;
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &si, &pi);
     CloseHandle(writeEnd);
     if (!started) {
@@ -45,6 +47,10 @@ DWORD RunHarness(const std::string& args, std::string* output) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return code;
+}
+
+DWORD RunHarness(const std::string& args, std::string* output) {
+    return RunHarness(std::wstring(args.begin(), args.end()), output);
 }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -159,6 +165,10 @@ TEST(Harness, BadInputWritesNothing) {
     cut.resize(30);  // the format chunk cut short
     std::vector<uint8_t> noData = SerializeWav(MakeSignal(44100, 2, 16, 10));
     noData.resize(44 - 8);
+    std::vector<uint8_t> rateBeyond = SerializeWav(MakeSignal(44100, 2, 16, 10));
+    // 2^31 Hz: the player's rates are signed 32-bit numbers.
+    rateBeyond[24] = rateBeyond[25] = rateBeyond[26] = 0;
+    rateBeyond[27] = 0x80;
 
     struct Case {
         const char* name;
@@ -173,6 +183,7 @@ TEST(Harness, BadInputWritesNothing) {
         {"twelve", twelve, "bits per sample"},
         {"cut", cut, "damaged format"},
         {"nodata", noData, "no data chunk"},
+        {"rate", rateBeyond, "unsupported sample rate 2147483648"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +205,161 @@ TEST(Harness, BadInputWritesNothing) {
     EXPECT_EQ(RunHarness("harness_bad_ok.wav no_such_folder\\out.wav", &log), 3u) << log;
     EXPECT_FALSE(FileExists("no_such_folder\\out.wav.partial"));
     DeleteFileA("harness_bad_ok.wav");
+}
+
+std::vector<uint8_t> ReadAll(const std::wstring& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = _wfopen(path.c_str(), L"rb");
+    if (f == nullptr) return bytes;
+    uint8_t buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
+    std::fclose(f);
+    return bytes;
+}
+
+void WriteAll(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The temporary files a run left behind beside out.
+std::vector<std::wstring> PartialFilesBeside(const std::wstring& out) {
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW((out + L".*.partial").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return found;
+    do {
+        found.push_back(data.cFileName);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return found;
+}
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+TEST(Harness, InAndOutNamingOneFileIsRefusedHoweverSpelt) {
+    const std::vector<uint8_t> in = SerializeWav(MakeSignal(44100, 2, 16, 500));
+    const std::wstring name = L"harness_same.wav";
+    WriteAll(name, in);
+    wchar_t full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameW(name.c_str(), MAX_PATH, full, nullptr), 0u);
+    for (const std::wstring& out : {name, L".\\" + name, std::wstring(L"HARNESS_SAME.WAV"), std::wstring(full)}) {
+        SCOPED_TRACE(std::string(out.begin(), out.end()));
+        std::string log;
+        EXPECT_EQ(RunHarness(Quoted(name) + L" " + Quoted(out), &log), 2u) << log;
+        EXPECT_NE(log.find("are the same file"), std::string::npos) << log;
+        EXPECT_EQ(ReadAll(name), in);
+        EXPECT_TRUE(PartialFilesBeside(out).empty());
+    }
+    DeleteFileW(name.c_str());
+}
+
+// Each name reaches the files as written: no look-alike in the code page ("l" for
+// "\u0142") is opened or replaced, and names the code page cannot hold work too.
+TEST(Harness, NonAsciiNamesNameTheirOwnFiles) {
+    const std::vector<uint8_t> a = SerializeWav(MakeSignal(44100, 2, 16, 3000));
+    const std::vector<uint8_t> b = SerializeWav(MakeSignal(8000, 1, 16, 700));
+    WriteAll(L"harness_ascii_in.wav", a);
+    std::string log;
+    ASSERT_EQ(RunHarness(L"harness_ascii_in.wav harness_ascii_out.wav", &log), 0u) << log;
+    const std::vector<uint8_t> expected = ReadAll(L"harness_ascii_out.wav");
+    ASSERT_EQ(expected.size(), a.size());
+    WriteAll(L"harness_l.wav", b);
+    WriteAll(L"harness_l_out.wav", b);
+    const std::wstring names[][2] = {{L"harness_\u0142.wav", L"harness_\u0142_out.wav"},
+                                     {L"harness_\u97F3.wav", L"harness_\u51FA\u529B.wav"}};
+    for (const auto& n : names) {
+        WriteAll(n[0], a);
+        std::string out;
+        EXPECT_EQ(RunHarness(n[0] + L" " + n[1], &out), 0u) << out;
+        EXPECT_EQ(ReadAll(n[1]), expected);
+        EXPECT_TRUE(PartialFilesBeside(n[1]).empty());
+        DeleteFileW(n[0].c_str());
+        DeleteFileW(n[1].c_str());
+    }
+    EXPECT_EQ(ReadAll(L"harness_l.wav"), b);
+    EXPECT_EQ(ReadAll(L"harness_l_out.wav"), b);
+    for (const wchar_t* f : {L"harness_ascii_in.wav", L"harness_ascii_out.wav", L"harness_l.wav", L"harness_l_out.wav"}) {
+        DeleteFileW(f);
+    }
+}
+
+TEST(Harness, AnExistingPartialFileBesideOutIsLeftAlone) {
+    WriteAll(L"harness_p_in.wav", SerializeWav(MakeSignal(44100, 2, 16, 800)));
+    const std::vector<uint8_t> keep = {'k', 'e', 'e', 'p'};
+    WriteAll(L"harness_p_out.wav.partial", keep);
+    std::string log;
+    EXPECT_EQ(RunHarness(L"harness_p_in.wav harness_p_out.wav", &log), 0u) << log;
+    EXPECT_EQ(ReadAll(L"harness_p_out.wav.partial"), keep);
+    EXPECT_EQ(ReadAll(L"harness_p_out.wav").size(), 44u + 800 * 4);
+    EXPECT_TRUE(PartialFilesBeside(L"harness_p_out.wav").empty());
+    for (const wchar_t* f : {L"harness_p_in.wav", L"harness_p_out.wav", L"harness_p_out.wav.partial"}) {
+        DeleteFileW(f);
+    }
+}
+
+TEST(Harness, ADataChunkLongerThanTheFilePlaysTheFramesThatAreThere) {
+    std::vector<uint8_t> whole = SerializeWav(MakeSignal(44100, 2, 16, 1000));
+    std::vector<uint8_t> longer = whole;
+    const uint32_t declared = 5000 * 4;
+    std::memcpy(&longer[40], &declared, 4);
+    WriteAll(L"harness_long_whole.wav", whole);
+    WriteAll(L"harness_long.wav", longer);
+    std::string log;
+    ASSERT_EQ(RunHarness(L"harness_long_whole.wav harness_long_whole_out.wav", &log), 0u) << log;
+    log.clear();
+    EXPECT_EQ(RunHarness(L"harness_long.wav harness_long_out.wav", &log), 0u) << log;
+    EXPECT_NE(log.find("warning: harness_long.wav: the data chunk declares 5000 frames, the file holds 1000"),
+              std::string::npos)
+        << log;
+    // The same file as from the intact input: 1000 frames, the header's lengths to match.
+    EXPECT_EQ(ReadAll(L"harness_long_out.wav"), ReadAll(L"harness_long_whole_out.wav"));
+    for (const wchar_t* f : {L"harness_long_whole.wav", L"harness_long.wav", L"harness_long_whole_out.wav",
+                             L"harness_long_out.wav"}) {
+        DeleteFileW(f);
+    }
+}
+
+// 160 MB of 32-bit stereo silence (a sparse file) streams through and comes out whole,
+// in a small fraction of its size in memory: a harness that held the file, and copies of
+// it, ran out of its 32-bit address space from about 300 MB.
+TEST(Harness, AFileOfHundredsOfMegabytesStreamsThrough) {
+    const uint32_t dataBytes = 160u << 20;
+    WavFile format;
+    format.rate = 8000;
+    format.channels = 2;
+    format.bits = 32;
+    const std::vector<uint8_t> header = WavHeader(format, dataBytes);
+    HANDLE h = CreateFileW(L"harness_big.wav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(header.size()) + dataBytes;
+    const bool made = WriteFile(h, header.data(), static_cast<DWORD>(header.size()), &wrote, nullptr) &&
+                      SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    ASSERT_TRUE(made);
+    std::string log;
+    EXPECT_EQ(RunHarness(L"harness_big.wav harness_big_out.wav", &log), 0u) << log;
+    unsigned peakMb = 0;
+    const size_t at = log.find("peak memory: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "peak memory: %u MB", &peakMb), 1) << log;
+    EXPECT_LT(peakMb, 48u) << log;
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(GetFileAttributesExW(L"harness_big_out.wav", GetFileExInfoStandard, &data));
+    EXPECT_EQ((uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, header.size() + uint64_t{dataBytes});
+    FILE* f = _wfopen(L"harness_big_out.wav", L"rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> outHeader(header.size());
+    EXPECT_EQ(std::fread(outHeader.data(), 1, outHeader.size(), f), outHeader.size());
+    std::fclose(f);
+    EXPECT_EQ(outHeader, header);
+    DeleteFileW(L"harness_big.wav");
+    DeleteFileW(L"harness_big_out.wav");
 }
 
 }  // namespace

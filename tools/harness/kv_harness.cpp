@@ -5,17 +5,23 @@
 // registration with a recording host API, create notification on this thread, which
 // keeps pumping messages, a converter from the factory, chunks from a second thread,
 // destroy, release, deregistration, unload) and prints each step. Given two files it
-// plays IN through the plug-in in host-sized chunks and writes the result to OUT; the
-// output appears whole or not at all.
+// plays IN through the plug-in in host-sized chunks, a chunk at a time from the file, and
+// writes the result to OUT; the output appears whole or not at all. Paths are taken and
+// opened as UTF-16, so that no name stands for another file.
 //
-// Exit codes: 0 success, 1 a step answered wrongly, 2 bad arguments or input file,
-// 3 the output could not be written.
+// Exit codes: 0 success, 1 a step answered wrongly, 2 bad arguments or input file (IN
+// and OUT the same file included) or no memory, 3 the output could not be written.
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <psapi.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -177,15 +183,54 @@ int32_t FeedChunk(Dispatchable* converter, void* data, int32_t bytes, const WavF
     return KitSendInt(converter, CONVERTER_PROCESS_CHUNK, args, 3);
 }
 
+// The file being played: read a chunk at a time on the audio thread and written out as
+// soon as the plug-in has processed it.
+struct ChunkStream {
+    WavReader reader;
+    WavWriter writer;
+    WavFile chunk;  // the format, and the frames of the chunk in flight
+    uint32_t frames = 0;
+    double inputPeak = 0.0;
+    double outputPeak = 0.0;
+    bool writeFailed = false;
+};
+
 struct AudioJob {
     Dispatchable* converter;
-    WavFile* wav;
+    WavFile* wav;                    // played whole when there is no stream
+    ChunkStream* stream = nullptr;
     uint32_t chunks = 0;
     uint32_t wrongAnswers = 0;
 };
 
+void PlayStream(AudioJob* job) {
+    ChunkStream& s = *job->stream;
+    while (s.reader.ReadFrames(&s.chunk.data, HOST_CHUNK_FRAMES)) {
+        const uint32_t n = s.chunk.Frames();
+        const double in = WavPeak(s.chunk);
+        s.inputPeak = in > s.inputPeak ? in : s.inputPeak;
+        const int32_t answer = FeedChunk(job->converter, s.chunk.data.data(),
+                                         static_cast<int32_t>(s.chunk.data.size()), s.chunk);
+        ++job->chunks;
+        if (answer != static_cast<int32_t>(n)) {
+            ++job->wrongAnswers;
+        }
+        const double out = WavPeak(s.chunk);
+        s.outputPeak = out > s.outputPeak ? out : s.outputPeak;
+        if (!s.writer.Write(s.chunk.data.data(), s.chunk.data.size())) {
+            s.writeFailed = true;
+            return;
+        }
+        s.frames += n;
+    }
+}
+
 DWORD WINAPI AudioThread(void* param) {
     auto* job = static_cast<AudioJob*>(param);
+    if (job->stream != nullptr) {
+        PlayStream(job);
+        return 0;
+    }
     const uint32_t frameBytes = job->wav->FrameBytes();
     const uint32_t frames = job->wav->Frames();
     for (uint32_t start = 0; start < frames; start += HOST_CHUNK_FRAMES) {
@@ -221,21 +266,36 @@ void PlayOnAudioThread(AudioJob* job) {
     CloseHandle(thread);
 }
 
-std::string DefaultLibraryPath() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, n);
-    const size_t slash = dir.find_last_of("\\/");
-    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
-    return dir + "KvMirelFx.wac";
+// A path as UTF-8, for messages.
+std::string Utf8(const std::wstring& text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                      0, nullptr, nullptr);
+    std::string out(n > 0 ? n : 0, '\0');
+    if (n > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n,
+                            nullptr, nullptr);
+    }
+    return out;
+}
+
+std::wstring DefaultLibraryPath() {
+    std::vector<wchar_t> path(MAX_PATH);
+    DWORD n;
+    while ((n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size()) {
+        path.resize(path.size() * 2);
+    }
+    std::wstring dir(path.data(), n);
+    const size_t slash = dir.find_last_of(L"\\/");
+    dir = slash == std::wstring::npos ? std::wstring() : dir.substr(0, slash + 1);
+    return dir + L"KvMirelFx.wac";
 }
 
 double Decibels(double peak) { return peak > 0 ? 20.0 * std::log10(peak) : -INFINITY; }
 
-// The whole session; wav (may be null) is played between create and destroy.
-bool RunSession(const std::string& library, WavFile* wav) {
-    HMODULE module = LoadLibraryA(library.c_str());
-    Say("load %s: %s", library.c_str(), module ? "ok" : "FAILED");
+// The whole session; stream (may be null) is played between create and destroy.
+bool RunSession(const std::wstring& library, ChunkStream* stream) {
+    HMODULE module = LoadLibraryW(library.c_str());
+    Say("load %s: %s", Utf8(library).c_str(), module ? "ok" : "FAILED");
     if (module == nullptr) {
         Check(false, "the library does not load");
         return false;
@@ -308,7 +368,7 @@ bool RunSession(const std::string& library, WavFile* wav) {
     Say("create notification");
     KitSend(component, COMPONENT_ON_CREATE);
 
-    if (wav == nullptr) {
+    if (stream == nullptr) {
         // Only without a file: the probe's loud tail would otherwise sound at the start
         // of the file, through the look-ahead delays and the reverb.
         AudioJob probeJob = {converter, &probe};
@@ -317,9 +377,9 @@ bool RunSession(const std::string& library, WavFile* wav) {
         Say("chunk after create (audio thread): %s", processed ? "processed" : "NOT PROCESSED");
         Check(processed, "chunk after create");
     } else {
-        AudioJob job = {converter, wav};
+        AudioJob job = {converter, nullptr, stream};
         PlayOnAudioThread(&job);
-        Say("played %u frames in %u chunks of up to %u frames (%u wrong answers)", wav->Frames(),
+        Say("played %u frames in %u chunks of up to %u frames (%u wrong answers)", stream->frames,
             job.chunks, HOST_CHUNK_FRAMES, job.wrongAnswers);
         Check(job.wrongAnswers == 0, "every chunk processed");
     }
@@ -342,11 +402,79 @@ bool RunSession(const std::string& library, WavFile* wav) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::string library = DefaultLibraryPath();
-    std::vector<std::string> files;
+namespace {
+
+// The file's identity (volume and file index), to tell whether two names are one file
+// however they are spelt; false when it cannot be opened.
+bool FileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* info) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool ok = GetFileInformationByHandle(h, info) != FALSE;
+    CloseHandle(h);
+    return ok;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) {
+        return path;
+    }
+    std::vector<wchar_t> full(n);
+    const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    return got > 0 && got < n ? std::wstring(full.data(), got) : path;
+}
+
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    BY_HANDLE_FILE_INFORMATION x, y;
+    if (FileIdentity(a, &x) && FileIdentity(b, &y)) {
+        return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+               x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+    }
+    return _wcsicmp(FullPath(a).c_str(), FullPath(b).c_str()) == 0;
+}
+
+// A new file of this run's own beside out, "OUT.<process>-<n>.partial", never one that
+// exists already; null when none can be made.
+std::FILE* CreateTemporaryBeside(const std::wstring& out, std::wstring* name) {
+    for (unsigned k = 0; k < 1000; ++k) {
+        *name = out + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(k) + L".partial";
+        HANDLE h = CreateFileW(name->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd == -1) {
+            CloseHandle(h);
+            DeleteFileW(name->c_str());
+            return nullptr;
+        }
+        std::FILE* f = _wfdopen(fd, L"wb");
+        if (f == nullptr) {
+            _close(fd);
+            DeleteFileW(name->c_str());
+        }
+        return f;
+    }
+    return nullptr;
+}
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "kvharness: %s\n", message.c_str());
+    return code;
+}
+
+int Main(int argc, wchar_t** argv) {
+    std::wstring library = DefaultLibraryPath();
+    std::vector<std::wstring> files;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dll") == 0 && i + 1 < argc) {
+        if (std::wcscmp(argv[i], L"--dll") == 0 && i + 1 < argc) {
             library = argv[++i];
         } else {
             files.push_back(argv[i]);
@@ -359,30 +487,80 @@ int main(int argc, char** argv) {
     if (files.empty()) {
         return RunSession(library, nullptr) ? 0 : 1;
     }
+    const std::wstring& inPath = files[0];
+    const std::wstring& outPath = files[1];
+    const std::string in8 = Utf8(inPath), out8 = Utf8(outPath);
 
-    WavFile wav;
+    std::FILE* in = _wfopen(inPath.c_str(), L"rb");
+    if (in == nullptr) {
+        return Fail(2, in8 + ": cannot open");
+    }
+    ChunkStream stream;
     std::string error;
-    if (!ReadWavFile(files[0], &wav, &error)) {
-        std::fprintf(stderr, "kvharness: %s: %s\n", files[0].c_str(), error.c_str());
-        return 2;
+    if (!stream.reader.Open(in, &error)) {
+        std::fclose(in);
+        return Fail(2, in8 + ": " + error);
     }
-    const double inputPeak = WavPeak(wav);
-    Say("input: %s, %u Hz, %u bits, %u channel(s), %u frames", files[0].c_str(), wav.rate, wav.bits,
-        wav.channels, wav.Frames());
-    if (!RunSession(library, &wav)) {
-        std::fprintf(stderr, "kvharness: the session failed; no output written\n");
-        return 1;
+    if (SameFile(inPath, outPath)) {
+        std::fclose(in);
+        return Fail(2, in8 + " and " + out8 + " are the same file; the output would replace the input");
     }
-    const std::string partial = files[1] + ".partial";
-    if (!WriteWavFile(partial, wav) ||
-        !MoveFileExA(partial.c_str(), files[1].c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(partial.c_str());
-        std::fprintf(stderr, "kvharness: cannot write %s\n", files[1].c_str());
-        return 3;
+    stream.chunk = stream.reader.Format();
+    const WavFile& format = stream.chunk;
+    Say("input: %s, %u Hz, %u bits, %u channel(s), %u frames", in8.c_str(), format.rate, format.bits,
+        format.channels, stream.reader.DeclaredFrames());
+
+    std::wstring partial;
+    std::FILE* out = CreateTemporaryBeside(outPath, &partial);
+    if (out == nullptr || !stream.writer.Begin(out, format, stream.reader.DeclaredFrames())) {
+        if (out != nullptr) {
+            std::fclose(out);
+            DeleteFileW(partial.c_str());
+        }
+        std::fclose(in);
+        return Fail(3, "cannot write " + out8);
     }
-    const double outputPeak = WavPeak(wav);
-    Say("input peak: %.6f (%.2f dBFS)", inputPeak, Decibels(inputPeak));
-    Say("output peak: %.6f (%.2f dBFS)", outputPeak, Decibels(outputPeak));
-    Say("wrote %s", files[1].c_str());
+    const bool played = RunSession(library, &stream);
+    const bool readFailed = stream.reader.Failed();
+    std::fclose(in);
+    const bool written = !stream.writeFailed && stream.writer.Finish();
+    const bool closed = std::fclose(out) == 0;
+    int code = 0;
+    if (!played) {
+        code = Fail(1, "the session failed; no output written");
+    } else if (readFailed) {
+        code = Fail(2, in8 + ": cannot read");
+    } else if (!written || !closed ||
+               !MoveFileExW(partial.c_str(), outPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        code = Fail(3, "cannot write " + out8);
+    }
+    if (code != 0) {
+        DeleteFileW(partial.c_str());
+        return code;
+    }
+    if (stream.reader.Short()) {
+        std::fprintf(stderr, "kvharness: warning: %s: the data chunk declares %u frames, the file holds %u; "
+                     "played those\n", in8.c_str(), stream.reader.DeclaredFrames(), stream.frames);
+    }
+    Say("input peak: %.6f (%.2f dBFS)", stream.inputPeak, Decibels(stream.inputPeak));
+    Say("output peak: %.6f (%.2f dBFS)", stream.outputPeak, Decibels(stream.outputPeak));
+    Say("wrote %s", out8.c_str());
+    // The file streams through in chunks: the memory it takes does not grow with it.
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) {
+        Say("peak memory: %u MB", static_cast<unsigned>(memory.PeakWorkingSetSize >> 20));
+    }
     return 0;
+}
+
+}  // namespace
+
+// The wide entry point: arguments arrive as the caller wrote them, in UTF-16.
+int wmain(int argc, wchar_t** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail(2, "out of memory");
+    }
 }

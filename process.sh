@@ -3,6 +3,9 @@
 # Wine, through the host harness, and writes the processed OUT. IN may be integer PCM
 # of 8, 16, 24 or 32 bits, mono or stereo, at any rate. Prepares its own Wine prefix.
 # OUT is written whole or not at all; bad input gives a message and a non-zero exit.
+# IN and OUT must be two different files, and each name must reach Wine as itself:
+# names that Windows would read as another file (a case variant of an existing file, a
+# trailing dot or space, a device name, characters Windows does not allow) are refused.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 if [ $# -ne 2 ]; then
@@ -19,13 +22,61 @@ if [ ! -d "$out_dir" ]; then
   echo "process.sh: $out_dir: no such folder" >&2
   exit 2
 fi
+abs_in=$(cd "$(dirname -- "$in")" && pwd -P)/$(basename -- "$in")
+abs_out=$(cd "$out_dir" && pwd -P)/$(basename -- "$out")
+out_name=$(basename -- "$out")
+
+refuse() {
+  echo "process.sh: $1" >&2
+  exit 2
+}
+
+# fits_windows PATH: every component of PATH is a name Windows reads as that same name.
+fits_windows() {
+  local path=$1 part upper
+  if command -v iconv >/dev/null && ! printf '%s' "$path" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+    refuse "$path: not a UTF-8 name"
+  fi
+  case $path in
+    *[\\:\*\?\"\<\>\|]* | *[[:cntrl:]]*)
+      refuse "$path: a name Windows cannot hold (\\ : * ? \" < > | or a control character)" ;;
+  esac
+  local IFS=/
+  for part in $path; do
+    [ -z "$part" ] && continue
+    case $part in
+      *. | *' ') refuse "$path: Windows drops the trailing dot or space of \"$part\"" ;;
+    esac
+    upper=${part%%.*}
+    upper=${upper^^}
+    case $upper in
+      CON | PRN | AUX | NUL | COM[1-9] | LPT[1-9] | CONIN\$ | CONOUT\$)
+        refuse "$path: \"$part\" is a device under Windows" ;;
+    esac
+  done
+}
+fits_windows "$abs_in"
+fits_windows "$abs_out"
+if [ "$abs_in" -ef "$abs_out" ]; then
+  refuse "$in and $out are the same file; the output would replace the input"
+fi
+# Wine finds names without regard to case when there is no exact match: an OUT that
+# differs from an existing file only in case would replace that file.
+if [ ! -e "$abs_out" ]; then
+  lower=${out_name,,}
+  for existing in "$out_dir"/* "$out_dir"/.*; do
+    name=${existing##*/}
+    if [ "$name" != "$out_name" ] && [ "${name,,}" = "$lower" ] && [ -e "$existing" ]; then
+      refuse "$out: differs only in case from the existing $existing, which Wine would replace"
+    fi
+  done
+fi
+
 harness=$root/build/win32/kvharness.exe
 if [ ! -f "$harness" ] || [ ! -f "$root/build/win32/KvMirelFx.wac" ]; then
   echo "process.sh: build/win32 is not built; run ./build.sh first" >&2
   exit 2
 fi
-abs_in=$(cd "$(dirname -- "$in")" && pwd)/$(basename -- "$in")
-abs_out=$(cd "$out_dir" && pwd)/$(basename -- "$out")
 
 # A prefix of its own, so that a test run in the shared one is left alone.
 export KV_WINEPREFIX=${KV_PROCESS_WINEPREFIX:-$root/build/win32/wineprefix-process}
@@ -34,4 +85,5 @@ trap wine_env_stop EXIT
 wine_env_start
 # Wine sees the Unix root as drive Z:.
 to_windows() { printf 'Z:%s' "${1//\//\\}"; }
-wine "$harness" "$(to_windows "$abs_in")" "$(to_windows "$abs_out")"
+# Names reach Wine as UTF-8 whatever the caller's locale.
+LC_ALL=C.UTF-8 wine "$harness" "$(to_windows "$abs_in")" "$(to_windows "$abs_out")"

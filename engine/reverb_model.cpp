@@ -150,6 +150,8 @@ void ReverbModel::ProcessMix(const float* inL, const float* inR, float* outL, fl
     }
 }
 
+void ReverbModel::ClearLanes() { std::memset(&g_lanes, 0, sizeof g_lanes); }
+
 void ReverbModel::ProcessReplaceLanes(const float* inL, const float* inR, float* outL,
                                       float* outR, int32_t n, int32_t stride) {
     const float damp1 = combL_[0].damp1;

@@ -77,6 +77,9 @@ public:
     // Its rings and filter stores are shared by every model and Mute leaves them.
     void ProcessReplaceLanes(const float* inL, const float* inR, float* outL, float* outR,
                              int32_t n, int32_t stride);
+    // Empties the lane routine's shared rings and stores and rewinds them to frame 0, as
+    // they are when the library loads.
+    static void ClearLanes();
 
     const ReverbComb& Comb(int channel, int k) const { return channel == 0 ? combL_[k] : combR_[k]; }
 

@@ -277,9 +277,11 @@ TEST(ReverbModel, MixAddsWithStrideAndTheLaneRoutineAgrees) {
         ASSERT_EQ(out[2 * i + 1], -0.5f + outR[i]) << i;
     }
 
-    // The lane-wise routine computes the same network; its rings start empty in a
-    // fresh process and this is their only user. Its sums and the feedback written as
-    // a normalisation round differently, so it agrees closely, not bit for bit.
+    // The lane-wise routine computes the same network from empty rings; they are
+    // shared by the process, so they are emptied first (a repeated or shuffled run
+    // finds what the last use left). Its sums and the feedback written as a
+    // normalisation round differently, so it agrees closely, not bit for bit.
+    ReverbModel::ClearLanes();
     ReverbModel lanes;
     std::vector<float> lanesOut(2 * n);
     lanes.ProcessReplaceLanes(&in[0], &in[1], &lanesOut[0], &lanesOut[1], n, 2);

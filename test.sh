@@ -2,7 +2,9 @@
 # Builds and runs every test: the native tree, the same tests under ASan+UBSan, the
 # concurrency tests under ThreadSanitizer, a bounded fuzz run of the configuration
 # file reader, and the cross-built tests under Wine.
-# Ends with one line "N passed, N failed" for all of them; exits non-zero on any failure.
+# Each run keeps its logs in a folder of its own, build/test-logs/<date>-<time>-<pid>, and
+# names every failing test before the last line, which is "N passed, N failed" for all
+# of them; exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -10,8 +12,10 @@ root=$PWD
 mkdir -p build
 
 passed=0 failed=0 skipped=0
-log=build/test-logs
+failing=()
+log=build/test-logs/$(date +%Y%m%d-%H%M%S)-$$
 mkdir -p "$log"
+echo "logs: $log"
 
 # count TREE LOGFILE: adds the ctest summary of one run to the totals.
 count() {
@@ -22,8 +26,14 @@ count() {
   if [ -z "$total" ]; then
     echo "[$tree] no test summary (see $file)"
     failed=$((failed + 1))
+    failing+=("[$tree] no test summary")
     return
   fi
+  # ctest lists them as "  12 - Suite.Name (Failed)" after "The following tests FAILED:".
+  local name
+  while IFS= read -r name; do
+    failing+=("[$tree] $name")
+  done < <(sed -n '/The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' "$file")
   passed=$((passed + total - fails - skips))
   failed=$((failed + fails))
   skipped=$((skipped + skips))
@@ -36,6 +46,7 @@ run() {
   if ! ./tools/build-tree.sh "$tree" >"$log/$tree.build.log" 2>&1; then
     echo "[$tree] build failed:"; tail -30 "$log/$tree.build.log"
     failed=$((failed + 1))
+    failing+=("[$tree] the build (see $log/$tree.build.log)")
     return
   fi
   ctest --test-dir "build/$tree" --output-on-failure --timeout 120 -j"$(nproc)" "$@" \
@@ -55,6 +66,7 @@ if ./tools/fuzz.sh 60 >"$log/fuzz.log" 2>&1; then
   echo "[fuzz] passed: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log/fuzz.log" | tail -1)"
 else
   failed=$((failed + 1))
+  failing+=("[fuzz] the configuration file reader (see $log/fuzz.log)")
   echo "[fuzz] failed (see $log/fuzz.log):"; tail -30 "$log/fuzz.log"
 fi
 
@@ -64,6 +76,10 @@ wine_env_start
 run win32
 wine_env_stop
 
+if [ "${#failing[@]}" -gt 0 ]; then
+  echo "failing (logs in $log):"
+  printf '  %s\n' "${failing[@]}"
+fi
 if [ "$skipped" -gt 0 ]; then
   echo "$passed passed, $failed failed, $skipped skipped"
 else

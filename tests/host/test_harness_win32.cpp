@@ -301,13 +301,18 @@ TEST(Harness, AnExistingPartialFileBesideOutIsLeftAlone) {
     }
 }
 
+// The data chunk's own length bounds what plays: one longer than the file gives the
+// frames that are there with a warning, and a chunk after the data is not played.
 TEST(Harness, ADataChunkLongerThanTheFilePlaysTheFramesThatAreThere) {
     std::vector<uint8_t> whole = SerializeWav(MakeSignal(44100, 2, 16, 1000));
     std::vector<uint8_t> longer = whole;
     const uint32_t declared = 5000 * 4;
     std::memcpy(&longer[40], &declared, 4);
+    std::vector<uint8_t> tail = whole;
+    tail.insert(tail.end(), {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'});
     WriteAll(L"harness_long_whole.wav", whole);
     WriteAll(L"harness_long.wav", longer);
+    WriteAll(L"harness_long_tail.wav", tail);
     std::string log;
     ASSERT_EQ(RunHarness(L"harness_long_whole.wav harness_long_whole_out.wav", &log), 0u) << log;
     log.clear();
@@ -317,8 +322,12 @@ TEST(Harness, ADataChunkLongerThanTheFilePlaysTheFramesThatAreThere) {
         << log;
     // The same file as from the intact input: 1000 frames, the header's lengths to match.
     EXPECT_EQ(ReadAll(L"harness_long_out.wav"), ReadAll(L"harness_long_whole_out.wav"));
-    for (const wchar_t* f : {L"harness_long_whole.wav", L"harness_long.wav", L"harness_long_whole_out.wav",
-                             L"harness_long_out.wav"}) {
+    log.clear();
+    EXPECT_EQ(RunHarness(L"harness_long_tail.wav harness_long_tail_out.wav", &log), 0u) << log;
+    EXPECT_EQ(log.find("warning"), std::string::npos) << log;
+    EXPECT_EQ(ReadAll(L"harness_long_tail_out.wav"), ReadAll(L"harness_long_whole_out.wav"));
+    for (const wchar_t* f : {L"harness_long_whole.wav", L"harness_long.wav", L"harness_long_tail.wav",
+                             L"harness_long_whole_out.wav", L"harness_long_out.wav", L"harness_long_tail_out.wav"}) {
         DeleteFileW(f);
     }
 }

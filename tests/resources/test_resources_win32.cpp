@@ -231,11 +231,16 @@ TEST(EditorResources, DialogTemplateIsAnEmptyChildWithItsFont) {
     EXPECT_EQ(face, "MS Sans Serif");
 }
 
-TEST(EditorResources, HelpFileLiesBesideTheLibrary) {
+// The help file's path beside the library.
+std::string HelpPath() {
     char path[MAX_PATH] = {};
-    ASSERT_GT(GetModuleFileNameA(Library(), path, MAX_PATH), 0u);
+    EXPECT_GT(GetModuleFileNameA(Library(), path, MAX_PATH), 0u);
     std::string help = path;
-    help = help.substr(0, help.find_last_of("\\/") + 1) + "KvMirel.chm";
+    return help.substr(0, help.find_last_of("\\/") + 1) + "KvMirel.chm";
+}
+
+TEST(EditorResources, HelpFileLiesBesideTheLibrary) {
+    const std::string help = HelpPath();
     HANDLE file = CreateFileA(help.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << help;
     char magic[4] = {};
@@ -243,6 +248,34 @@ TEST(EditorResources, HelpFileLiesBesideTheLibrary) {
     ReadFile(file, magic, 4, &read, nullptr);
     CloseHandle(file);
     EXPECT_EQ(std::string(magic, read), "ITSF");
+}
+
+TEST(EditorResources, HtmlHelpOpensEveryTopicOfTheHelpFile) {
+    // The system's viewer reads the context map: each of the editor's topics opens a
+    // help window, a number outside the map opens none. (This viewer renders no page,
+    // so what the window shows is not checked here.)
+    HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    if (!probe) GTEST_SKIP() << "no display for help windows";
+    DestroyWindow(probe);
+    using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+    HMODULE viewer = LoadLibraryA("hhctrl.ocx");
+    ASSERT_NE(viewer, nullptr);
+    const auto htmlHelp = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(viewer, "HtmlHelpA")));
+    ASSERT_NE(htmlHelp, nullptr);
+    const UINT BY_CONTEXT = 0x000F, CLOSE_ALL = 0x0012;  // HH_HELP_CONTEXT, HH_CLOSE_ALL
+    const std::string help = HelpPath();
+    for (DWORD topic : {1, 4, 6, 11, 16, 17, 18, 19, 20, 23, 28}) {
+        HWND window = htmlHelp(GetDesktopWindow(), help.c_str(), BY_CONTEXT, topic);
+        EXPECT_NE(window, nullptr) << "topic " << topic;
+        if (window) {
+            char title[128] = {};
+            GetWindowTextA(window, title, sizeof title);
+            EXPECT_STREQ(title, "Korvane Mirel Help") << "topic " << topic;
+        }
+        htmlHelp(nullptr, nullptr, CLOSE_ALL, 0);
+    }
+    EXPECT_EQ(htmlHelp(GetDesktopWindow(), help.c_str(), BY_CONTEXT, 5), nullptr) << "no topic 5";
+    htmlHelp(nullptr, nullptr, CLOSE_ALL, 0);
 }
 
 }  // namespace

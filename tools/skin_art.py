@@ -996,15 +996,23 @@ def icon_image(size):
     for y in range(size):
         for x in range(size):
             d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
-            ring = max(0.0, 1.0 - abs(d - 10.5 * k) / max(0.9, 1.4 * k))
+            ring = max(0.0, 1.0 - abs(d - 10.5 * k) / max(0.75, 1.4 * k))
             if ring > 0:
                 c.blend(x, y, AMBER, ring)
-    n = int(120 * k)
-    for i in range(n + 1):
-        t = i / float(n)
-        x = cx - 7.5 * k + 15 * k * t
-        y = cy - 5.5 * k * math.sin(math.pi * t) * math.sin(t * 2 * math.pi * 2)
-        c.disc(x, y, max(0.6, 0.9 * k), GREEN, soft=0.8)
+    # the wave as a line of even width: each pixel covered by its distance to the curve
+    periods = 2 if size >= 32 else 1
+    curve = []
+    for i in range(241):
+        t = i / 240.0
+        curve.append((cx - 7.5 * k + 15 * k * t,
+                      cy - 5.5 * k * math.sin(math.pi * t) * math.sin(t * 2 * math.pi * periods)))
+    half = 0.9 if size >= 32 else 0.6
+    for y in range(size):
+        for x in range(size):
+            d = min(math.hypot(x + 0.5 - px, y + 0.5 - py) for (px, py) in curve)
+            cover = max(0.0, min(1.0, half + 0.5 - d))
+            if cover > 0:
+                c.blend(x, y, GREEN, cover)
     rows = []
     for y in range(size):
         row = []

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The exports are plain C functions in the C convention.
 #if defined(_WIN32) && defined(__i386__)
@@ -38,6 +39,14 @@ protected:
     // Neither side deletes the other's objects, so the destructor takes no table entry.
     ~Dispatchable() = default;
 };
+
+#if defined(_WIN32) && defined(__i386__)
+// Every override must keep its base's convention, so this pins the whole hierarchy.
+static_assert(std::is_same<decltype(&Dispatchable::_dispatch),
+                           int (__attribute__((thiscall)) Dispatchable::*)(int, void*, void**,
+                                                                          int)>::value,
+              "_dispatch is called with the object in ECX and removes its own arguments");
+#endif
 
 // The usual 16-byte GUID record.
 struct KitGuid {

@@ -4,11 +4,14 @@
 // component protocol step by step (version, init, enumerate, GUID, service
 // registration with a recording host API, create notification on this thread, which
 // keeps pumping messages, a converter from the factory, chunks from a second thread,
-// destroy, release, deregistration, unload) and prints each step. Given two files it
+// destroy, release, deregistration, unload) and prints each step, checking every answer
+// of the factory and the converter. It calls through its own declarations of the
+// player's side (player_side.h), never through the library's kit. Given two files it
 // plays IN through the plug-in in host-sized chunks and writes the result to OUT; the
 // output appears whole or not at all.
 //
-// Exit codes: 0 success, 1 a step answered wrongly, 2 bad arguments or input file,
+// Exit codes: 0 success, 1 a step answered wrongly (or the library crashed, or called the
+// harness in another form than the player's), 2 bad arguments or input file,
 // 3 the output could not be written.
 #include <windows.h>
 

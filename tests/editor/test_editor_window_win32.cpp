@@ -72,13 +72,21 @@ TEST_F(EditorWindowTest, FrameHasItsClassTitleClientSizeAndRoundRegion) {
     EXPECT_EQ(client.bottom, 487);
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(GetWindowRgn(frame, region), ERROR);
-    RECT box;
+    HRGN expected = CreateRoundRectRgn(0, 0, 556, 485, 42, 42);
+    RECT box, expectedBox;
     GetRgnBox(region, &box);
-    EXPECT_EQ(box.right - box.left, 556);
-    EXPECT_EQ(box.bottom - box.top, 485);
-    // The corners are cut by 42 x 42 ellipses: the very corner is out, the middle in.
+    GetRgnBox(expected, &expectedBox);
+    EXPECT_TRUE(EqualRect(&box, &expectedBox)) << box.right << " x " << box.bottom;
+    // Row by row the same spans as a 556 x 485 rectangle with 42 x 42 corner ellipses.
+    for (int y = 0; y < 485; y += 7) {
+        for (int x = 0; x < 556; x += 5) {
+            ASSERT_EQ(PtInRegion(region, x, y) != FALSE, PtInRegion(expected, x, y) != FALSE) << x << ", " << y;
+        }
+    }
+    DeleteObject(expected);
+    // The corners are cut by the ellipses: the very corner is out, the edge middle in.
     EXPECT_FALSE(PtInRegion(region, 1, 1));
-    EXPECT_FALSE(PtInRegion(region, 554, 483));
+    EXPECT_FALSE(PtInRegion(region, 553, 482));
     EXPECT_TRUE(PtInRegion(region, 278, 1));
     EXPECT_TRUE(PtInRegion(region, 21, 21));
     DeleteObject(region);

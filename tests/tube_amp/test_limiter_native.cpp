@@ -91,6 +91,30 @@ TEST_F(LimiterBars, BarLengthsGrowLeftwardFromColumn278) {
     }
 }
 
+TEST_F(LimiterBars, BarsBlendAtThePagesTransparencyPlusTheFade) {
+    engine.processed = false;
+    engine.processedSticks = false;
+    engine.histogram.counts[4] = 600;
+    const uint32_t background = BlendRgb(0, 0x00FF00, 210);
+    // No block yet and the clock far past a second: the fade climbs 3 a frame.
+    for (int i = 0; i < 10; ++i) {
+        TheSurfaceFake().tick += 20;
+        Canvas frame(349, 271, 32);
+        frame.Draw(*Limiter());
+        if (i == 9) {
+            EXPECT_EQ(Limiter()->fade.fadeLevel, 30u);
+            EXPECT_EQ(BarPixel(frame, 4, 260), BlendRgb(background, 0x00FF00, 30));
+        }
+    }
+    // The page's own transparency adds to the fade for the bars (its children keep
+    // their own levels).
+    Limiter()->SetTransparency(40);
+    TheSurfaceFake().tick += 20;
+    canvas.Draw(*Limiter());
+    EXPECT_EQ(Limiter()->fade.fadeLevel, 33u);
+    EXPECT_EQ(BarPixel(canvas, 4, 260), BlendRgb(background, 0x00FF00, 73));
+}
+
 TEST_F(LimiterPage, FadeResetsTheHistogramAndThenPostsOnce) {
     // The reset and the post in one log, to see their order.
     struct OrderedEngine : RecordingEngine {

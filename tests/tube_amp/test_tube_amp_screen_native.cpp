@@ -83,14 +83,19 @@ TEST_F(TubeAmp, SetPageActsAsItsTabAndIgnoresOtherNumbers) {
     EXPECT_EQ(host->tabOrder, ExpectedTabList(2));
     // Nothing was focused, so the first tab gets the focus.
     EXPECT_EQ(host->focused, screen->tabs[0]);
+    EXPECT_EQ(screen->savedFocus, nullptr);
     const std::list<Widget*> tabList = host->tabOrder;
+    Widget* mix = Saturation()->sliders[2];
+    host->SetFocus(mix);
     for (int page : {3, -1, 100}) {
         screen->SetPage(page);
         EXPECT_EQ(screen->GetPage(), 2);
         EXPECT_EQ(Visible(), (std::vector<int>{0, 0, 1}));
+        EXPECT_EQ(TabLevels(), (std::vector<uint32_t>{100, 100, 0}));
         EXPECT_EQ(screen->title->GetText(), "Tube Amplifier :: Tube Saturation");
         EXPECT_EQ(host->tabOrder, tabList);
-        EXPECT_EQ(host->focused, screen->tabs[0]);
+        EXPECT_EQ(host->focused, mix);
+        EXPECT_EQ(screen->savedFocus, nullptr);  // not even the focus is remembered
     }
     // With no page shown GetPage answers 0.
     HideWidget(Saturation());

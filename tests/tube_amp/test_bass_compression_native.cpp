@@ -293,6 +293,15 @@ TEST_F(BassPage, FilledAreaRunsFromGreenTowardCyanUpToTheLevel) {
         EXPECT_EQ(canvas.Raw(200 + c, 168 - h - 3), 0u) << "column " << c;
     }
     EXPECT_EQ(canvas.Raw(290, 160), 0u);  // the level's column is not filled
+    // A 24-bit surface gets the same colours, pixel for pixel.
+    Canvas24 canvas24(349, 271, 24);
+    engine.bandPeaks[0] = 1.0f;
+    canvas24.Draw(*page);
+    for (int32_t y = 60; y < 180; ++y) {
+        for (int32_t x = 190; x < 310; ++x) {
+            ASSERT_EQ(canvas24.Raw(x, y), canvas.Raw(x, y)) << x << ", " << y;
+        }
+    }
     // Silence: one column less per frame.
     engine.bandPeaks[0] = 0.0f;
     canvas.Draw(*page);

@@ -43,8 +43,10 @@ TEST_F(TubeAmp, StartsOnTheBassPage) {
         EXPECT_EQ(screen->tabs[i]->x, xs[i]);
         EXPECT_EQ(screen->tabs[i]->y, 243);
     }
-    // Each page also creates its own font for the slider values.
+    // Each page creates its own font for the slider values and deletes it with itself.
     EXPECT_EQ(TheEditorCallsFake().liveFonts, 3);
+    host->root->DeleteChild(screen);
+    EXPECT_EQ(TheEditorCallsFake().liveFonts, 0);
 }
 
 TEST_F(TubeAmp, TabsChooseThePageTitleAndTransparencies) {

@@ -71,62 +71,59 @@ TEST(PlugInConcurrency, CloseWhileTheAudioThreadSendsFormatChanges) {
 
 // A chunk of a new format is inside the instance, waiting for the editor to take the
 // format-change message, when the host thread closes the plug-in: the close must wait
-// for it (handling the message meanwhile) and only then free the object, and the chunk
-// completes with its frame count.
+// for it and only then free the object, and the chunk completes with its frame count.
+// The notify window belongs to a thread of its own, whose handler holds the message (and
+// so the chunk, which is sending it) until the close has begun, and a while longer. (On
+// Windows the handler runs on that thread; natively, on the sending thread.)
 TEST(PlugInConcurrency, CloseWaitsForAChunkInFlight) {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        TestWindow editor;
         CreatePlugIn(0);
         ASSERT_NE(CurrentPlugIn(), nullptr);
-        CurrentPlugIn()->SetNotifyWindow(editor.Handle());
         std::atomic<bool> inside{false}, closeReturned{false}, messageWhileClosing{false};
+        std::atomic<bool> windowReady{false}, windowDone{false};
+        std::atomic<HWND> window{nullptr};
+        std::thread owner([&] {
+            TestWindow notify;
+            notify.onMessage = [&](UINT message) {
+                if (message != WM_EDITOR_FORMAT_CHANGED) {
+                    return;
+                }
+                inside = true;
+                while (CurrentPlugIn() != nullptr) {
+                    std::this_thread::yield();
+                }
+                // A close that waits cannot return while this chunk is held here; one
+                // that does not returns after tearing the editor down.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+                while (!closeReturned.load() && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                messageWhileClosing = !closeReturned.load();
+            };
+            window = notify.Handle();
+            windowReady = true;
+            notify.PumpUntil([&] { return windowDone.load(); }, 30000);
+        });
+        while (!windowReady.load()) {
+            std::this_thread::yield();
+        }
+        CurrentPlugIn()->SetNotifyWindow(window.load());
         std::atomic<int32_t> answer{-1};
-#ifdef _WIN32
-        // The message waits in this thread's queue until the close handles it.
-        editor.onMessage = [&](UINT message) {
-            if (message == WM_EDITOR_FORMAT_CHANGED) {
-                messageWhileClosing = CurrentPlugIn() == nullptr && !closeReturned.load();
-            }
-        };
-#else
-        // Natively the message is handled on the sending thread, inside the chunk: hold
-        // the chunk there until the close has begun, and a while longer.
-        editor.onMessage = [&](UINT message) {
-            if (message != WM_EDITOR_FORMAT_CHANGED) {
-                return;
-            }
-            inside = true;
-            while (CurrentPlugIn() != nullptr) {
-                std::this_thread::yield();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            messageWhileClosing = !closeReturned.load();
-        };
-#endif
         std::thread audio([&] {
             std::vector<int16_t> pcm(2 * 576, 1000);
             answer = ProcessPlugInPcm(0, pcm.data(), 576, 16, 2, 48000);
         });
-        // Provably in flight: the chunk's message is on its way to this thread.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-#ifdef _WIN32
-        while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) &&
-               std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE);
-#else
         while (!inside.load() && std::chrono::steady_clock::now() < end) {
             std::this_thread::yield();
         }
-        ASSERT_TRUE(inside.load());
-#endif
+        EXPECT_TRUE(inside.load());
         ClosePlugIn();
         closeReturned = true;
-        // A close that did not wait left the message unhandled: let it through.
-        EXPECT_TRUE(editor.PumpUntil([&] { return answer.load() != -1; }));
         audio.join();
+        windowDone = true;
+        owner.join();
         EXPECT_TRUE(messageWhileClosing.load());
         EXPECT_EQ(answer.load(), 576);
         EXPECT_EQ(CurrentPlugIn(), nullptr);

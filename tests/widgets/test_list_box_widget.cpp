@@ -376,6 +376,8 @@ TEST_F(ListFixture, RemovalThroughTheListsOwnMembers) {
         {4, 2, 2, LOCAL, 3, 1, {}},
         {1, 0, 3, LAST_PAINTED, 1, 0, {}},
     };
+    // The last painted item is the removed one in every row: it goes to its previous
+    // item, or to its next when it was the first.
     for (const auto& c : cases) {
         list->Clear();
         Fill(6);
@@ -401,6 +403,7 @@ TEST_F(ListFixture, RemovalThroughTheListsOwnMembers) {
         EXPECT_EQ(Index(list->selected), c.selectedAfter) << removedText;
         EXPECT_EQ(Index(list->firstVisible), c.firstAfter) << removedText;
         EXPECT_EQ(selections, c.reported) << removedText;
+        EXPECT_EQ(Index(list->lastPainted), c.removed > 0 ? c.removed - 1 : 0) << removedText;
         if (c.through == LOCAL) {
             EXPECT_EQ(local, list->End());
         }
@@ -771,4 +774,59 @@ TEST(ListBoxWidget, DeletedWhileRenamingLeavesTheHostNothingOfIt) {
     Widget other(&w.host, 3);
     w.host.SetFocus(&other);
     w.host.SetFocus(nullptr);
+}
+
+TEST_F(ListFixture, PressesHitTheRowUnderThePointer) {
+    Fill(40);
+    list->firstVisible = list->ItemAt(3);
+    // Rows begin 2 pixels down; row r covers y = 2 + r * rh to 1 + (r + 1) * rh.
+    const struct {
+        int32_t y;
+        int item;
+    } cases[] = {{0, 3}, {1 + rh, 3}, {2 + rh, 4}, {1 + 3 * rh, 5}, {2 + 3 * rh, 6}, {H + 40, 3 + int(H / rh) - 1}};
+    for (const auto& c : cases) {
+        Press(20, c.y);
+        Release();
+        EXPECT_EQ(Index(list->selected), c.item) << c.y;
+    }
+}
+
+TEST_F(ListFixture, WheelKeepsPartialNotches) {
+    Fill(40);
+    const struct {
+        int32_t delta;
+        uint32_t first;
+    } steps[] = {{-60, 0}, {-60, 1}, {-100, 1}, {-100, 2}, {-240, 4}, {130, 4}, {-10, 4}, {110, 3}, {120, 2}};  // remainders -60, 0, -100, -80, -80, 50, 40, 30, 30
+    for (const auto& s : steps) {
+        list->OnMouseWheel(nullptr, 0, s.delta, 5, 5);
+        EXPECT_EQ(list->FirstVisibleIndex(), s.first) << s.delta;
+    }
+    // Without more items than rows the wheel does not scroll down.
+    list->Clear();
+    Fill(3);
+    list->OnMouseWheel(nullptr, 0, -360, 5, 5);
+    EXPECT_EQ(list->FirstVisibleIndex(), 0u);
+}
+
+TEST_F(ListFixture, HighlightLiesOverTheRowText) {
+    Fill(5);
+    list->colour = 0x0000FF;
+    list->OnColourChanged();
+    auto whiteInRow = [&](Canvas& canvas, int32_t r) {
+        int n = 0;
+        for (int32_t y = 2 + r * rh; y < 2 + (r + 1) * rh; ++y) {
+            for (int32_t x = 3; x < W - 20; ++x) {
+                n += canvas.Raw(x, y) == 0xFFFFFF;
+            }
+        }
+        return n;
+    };
+    Canvas plain(W, H, 32);
+    plain.Draw(*list);
+    ASSERT_GT(whiteInRow(plain, 1), 0);  // the text of row 1
+    list->Select(list->ItemAt(1), false);
+    Canvas selected(W, H, 32);
+    selected.Draw(*list);
+    EXPECT_EQ(whiteInRow(selected, 1), 0);  // all of it under the translucent highlight
+    EXPECT_GT(whiteInRow(selected, 2), 0);
 }

@@ -266,3 +266,26 @@ TEST_F(ButtonFixture, DoubleClickPressesLikeAPress) {
     EXPECT_EQ(clicks.ids, (std::vector<uint32_t>{42, 42}));
     EXPECT_EQ(button->background->transparency, 160u);
 }
+
+TEST_F(ButtonFixture, OddCaptionCentresByHalvesRoundedTowardZero) {
+    button->SetFont(TestFont(), 0xFFFFFF, 1);
+    button->SetCaption("Odd");
+    const int32_t cw = button->caption->width;
+    ASSERT_EQ(cw % 2, 1);
+    EXPECT_EQ(button->caption->x, 20 - cw / 2);  // not (40 - cw) / 2
+}
+
+TEST(CheckBoxWidget, BelowTheSurfaceNotEvenItsTallerCaptionDraws) {
+    WidgetHost host("");
+    CheckBoxWidget box(&host, 1);
+    box.SetFont(TestFont(), 0xFFFFFF, 0);
+    box.SetCaption("Tall");
+    box.SetRect(2, 20, 60, 4);  // the caption stands above the box's top
+    ASSERT_LT(box.caption->y, 0);
+    Canvas canvas(60, 20, 32, 0);
+    canvas.Draw(box);
+    EXPECT_TRUE(canvas.ChangedFrom(0).empty());
+    box.SetRect(2, 19, 60, 4);
+    canvas.Draw(box);
+    EXPECT_FALSE(canvas.ChangedFrom(0).empty());
+}

@@ -12,12 +12,12 @@
 #include "editor/overlays/status_overlay.h"
 #include "editor/presets/presets_panel.h"
 #include "editor/room/room_screen.h"
-#include "ui/animator.h"
 #include "editor/screen_kit.h"
 #include "editor/tube_amp/tube_amp_screen.h"
 #include "editor/welcome/welcome_screen.h"
 #include "tests/support/fake_controls.h"
 #include "tests/support/screen_fixture.h"
+#include "ui/animator.h"
 
 namespace {
 

@@ -59,7 +59,12 @@ protected:
     }
     // The dialog focuses the screen, which hands the focus to one of its controls.
     void FocusScreen() { host->SetFocus(screen); }
-    uint32_t ScreenPixel(int32_t x, int32_t y) const { return Pixel(SCREEN_X + x, SCREEN_Y + y); }
+    // A pixel of the last frame as it reached the window (the back buffer itself is
+    // restored after each frame), in the screen's coordinates.
+    uint32_t ScreenPixel(int32_t x, int32_t y) const {
+        const NativeBitmap& shown = TheSurfaceFake().screen;
+        return shown.pixels[size_t(SCREEN_Y + y) * shown.width + SCREEN_X + x];
+    }
 
     static int32_t CentreXOf(const Widget* w) { return w->x + w->width / 2; }
     static int32_t CentreYOf(const Widget* w) { return w->y + w->height / 2; }

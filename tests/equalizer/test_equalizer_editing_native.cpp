@@ -369,8 +369,14 @@ TEST_F(EqualizerEditing, FocusGoesToTheControlsAndLosingItEndsADrag) {
 
 TEST_F(EqualizerEditing, ScreenOwnsItsBitmapsAndWorksWithoutThem) {
     EXPECT_EQ(TheEditorCallsFake().liveBitmaps, 8);
+    // Deleted in the middle of a glide: the animator is left nothing of it to step.
+    ClickAt(128, 104);
+    Frames(2);
+    ASSERT_TRUE(Animating(screen->nodeHighlight));
     host->root->DeleteChild(screen);
     EXPECT_EQ(TheEditorCallsFake().liveBitmaps, 0);
+    EXPECT_TRUE(host->animator->records.empty());
+    Frames(12);
     // Without any skin bitmap the nodes still have their size and can be dragged.
     TheEditorCallsFake().bitmaps.clear();
     MakeScreen();

@@ -76,6 +76,10 @@ TEST_F(EqualizerAnalyser, BinsMapOntoColumnsPerRate) {
     EXPECT_GE(screen->columnBinCount[313], 1);
     EXPECT_EQ(screen->columnBinCount[314], 0);
     checkLayout(22050.0);
+    // A bin at exactly 20 Hz (bin 2 at 40960 Hz) has no column; bin 3 (30 Hz) has.
+    screen->SetSampleRate(40960);
+    EXPECT_EQ(screen->binColumn[2], -1);
+    EXPECT_EQ(screen->binColumn[3], ColumnClosedForm(30.0));
 }
 
 TEST_F(EqualizerAnalyser, FadesOutOnceFromAColdStartAndBackWithAudio) {

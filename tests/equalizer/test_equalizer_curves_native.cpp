@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 #include "tests/equalizer/equalizer_fixture.h"
 
@@ -138,6 +139,18 @@ TEST_F(EqualizerCurves, ExtremeLevelsClampToTheGraphsEdges) {
         EXPECT_GE(screen->totalCurveY[c], 35);
         EXPECT_LE(screen->totalCurveY[c], 241);
     }
+}
+
+TEST_F(EqualizerCurves, ADamagedBandAddsNothingAndLeavesTheOthersCurve) {
+    // Band 0 from a damaged preset (gain not a number), band 2 a real +12 dB boost.
+    SetBand(0, 20.0f, std::numeric_limits<float>::quiet_NaN(), 12.0f);
+    SetBand(2, 1500.0f, 12.0f, 0.3f);
+    RefreshFromEngine();
+    SetBand(0, 20.0f, 0.0f, 12.0f);  // the reference without band 0
+    for (int32_t c = 10; c < GRAPH_COLUMNS; ++c) {
+        EXPECT_NEAR(screen->totalCurveY[c], ReferenceRow(engine, 44100.0, c), 1) << c;
+    }
+    EXPECT_LT(screen->totalCurveY[214], 60);
 }
 
 TEST_F(EqualizerCurves, SampleRateZeroIsIgnoredAndTinyRatesStayOnTheGraph) {

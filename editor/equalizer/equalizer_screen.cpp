@@ -1,5 +1,6 @@
 #include "editor/equalizer/equalizer_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,7 @@ constexpr int32_t MAX_HANDLE_DISTANCE = 60;
 constexpr int32_t PARKED_COLUMN = EQ_SCREEN_WIDTH + 18;
 constexpr int32_t PARKED_Y = EQ_SCREEN_HEIGHT + 18;
 // The silent row of the analyser, relative to the screen.
-constexpr int32_t ANALYSER_FLOOR = GRAPH_TOP + 205;
+constexpr int32_t ANALYSER_FLOOR = EQ_GRAPH_TOP + 205;
 
 // Pixel coordinates are held well inside 32 bits, so that positions derived from them
 // (centres, crosshair lengths, handle offsets) cannot overflow, whatever a damaged
@@ -79,8 +80,8 @@ int32_t CurveRow(double level) {
     if (std::isnan(level)) {
         level = 0.0;
     }
-    const int32_t row = RoundPixel((level + 30.0) / 45.0 * GRAPH_ROWS, 0);
-    return GRAPH_BOTTOM - std::max(0, std::min(GRAPH_ROWS, row));
+    const int32_t row = RoundPixel((level + 30.0) / 45.0 * EQ_GRAPH_ROWS, 0);
+    return EQ_GRAPH_BOTTOM - std::max(0, std::min(EQ_GRAPH_ROWS, row));
 }
 
 int32_t CentreX(const Widget* w) { return w->x + w->width / 2; }
@@ -92,7 +93,7 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi 
 const double ASINH_NARROW = std::asinh(1.0 / 24.0);
 const double ASINH_SPAN = std::asinh(2.5) - std::asinh(1.0 / 24.0);
 
-void LoadImage(ImageWidget* image, HBITMAP bitmap, HBITMAP alpha) {
+void SetSkin(ImageWidget* image, HBITMAP bitmap, HBITMAP alpha) {
     image->style = IMAGE_ALPHA;
     if (bitmap != nullptr) {
         image->SetBitmap(bitmap);
@@ -102,22 +103,23 @@ void LoadImage(ImageWidget* image, HBITMAP bitmap, HBITMAP alpha) {
     }
 }
 
-}  // namespace
-
-int32_t DistanceOfQ(float q) {
-    const double d = 20.0 + 40.0 * (std::asinh(1.0 / (2.0 * double(q))) - ASINH_NARROW) / ASINH_SPAN;
-    return RoundPixel(d, MIN_HANDLE_DISTANCE);
-}
-
-float QOfDistance(int32_t distance) {
-    const double s = ASINH_NARROW + (distance - 20) / 40.0 * ASINH_SPAN;
-    return float(1.0 / (2.0 * std::sinh(s)));
-}
-
+// A widget's rectangle moved to (x, y), size kept; and centred on (x, y), halves truncated.
 void MoveWidgetTo(Widget* widget, int32_t x, int32_t y) { widget->SetRect(x, y, widget->width, widget->height); }
 
 void CentreWidgetAt(Widget* widget, int32_t x, int32_t y) {
     widget->SetRect(x - widget->width / 2, y - widget->height / 2, widget->width, widget->height);
+}
+
+}  // namespace
+
+int32_t EqualizerScreen::DistanceOfQ(float q) {
+    const double d = 20.0 + 40.0 * (std::asinh(1.0 / (2.0 * double(q))) - ASINH_NARROW) / ASINH_SPAN;
+    return RoundPixel(d, MIN_HANDLE_DISTANCE);
+}
+
+float EqualizerScreen::QOfDistance(int32_t distance) {
+    const double s = ASINH_NARROW + (distance - 20) / 40.0 * ASINH_SPAN;
+    return float(1.0 / (2.0 * std::sinh(s)));
 }
 
 // ---- construction ----
@@ -157,7 +159,7 @@ EqualizerScreen::EqualizerScreen(WidgetHost* host, EngineInterface* engine)
     nyquistShade->SetTransparency(SHADE_TRANSPARENCY);
     ShowWidget(nyquistShade);
     AddChild(nyquistShade);
-    nyquistShade->SetRect(nyquistColumn + GRAPH_LEFT, GRAPH_TOP, GRAPH_COLUMNS - nyquistColumn, GRAPH_ROWS);
+    nyquistShade->SetRect(nyquistColumn + EQ_GRAPH_LEFT, EQ_GRAPH_TOP, GRAPH_COLUMNS - nyquistColumn, EQ_GRAPH_ROWS);
 
     titleLabel = AddTitleLabel(this, "Valve Equalizer");
 
@@ -175,17 +177,17 @@ EqualizerScreen::EqualizerScreen(WidgetHost* host, EngineInterface* engine)
 
     for (int32_t b = 0; b < 4; ++b) {
         ImageWidget* node = new ImageWidget(host, 0);
-        LoadImage(node, nodeBitmap, nodeAlpha);
+        SetSkin(node, nodeBitmap, nodeAlpha);
         ShowWidget(node);
         AddChild(node);
-        const int32_t cx = ColumnOfFrequency(engine->GetFloat(PARAM_EQ_FREQ_0 + b)) + GRAPH_LEFT;
-        const int32_t cy = GRAPH_BOTTOM - RowOfGain(engine->GetFloat(PARAM_EQ_GAIN_0 + b));
+        const int32_t cx = ColumnOfFrequency(engine->GetFloat(PARAM_EQ_FREQ_0 + b)) + EQ_GRAPH_LEFT;
+        const int32_t cy = EQ_GRAPH_BOTTOM - RowOfGain(engine->GetFloat(PARAM_EQ_GAIN_0 + b));
         node->SetRect(cx - 4, cy - 9, 9, 18);
         bandNodes[b] = node;
     }
 
     nodeHighlight = new ImageWidget(host, 0);
-    LoadImage(nodeHighlight, highlightBitmap, highlightAlpha);
+    SetSkin(nodeHighlight, highlightBitmap, highlightAlpha);
     nodeHighlight->clipRect[0] = 0;
     nodeHighlight->clipRect[1] = 0;
     nodeHighlight->clipRect[2] = EQ_SCREEN_WIDTH;
@@ -211,7 +213,7 @@ EqualizerScreen::EqualizerScreen(WidgetHost* host, EngineInterface* engine)
     const HBITMAP handleBitmaps[2][2] = {{leftHandleBitmap, leftHandleAlpha}, {rightHandleBitmap, rightHandleAlpha}};
     for (int32_t i = 0; i < 2; ++i) {
         ImageWidget* handle = new ImageWidget(host, 0);
-        LoadImage(handle, handleBitmaps[i][0], handleBitmaps[i][1]);
+        SetSkin(handle, handleBitmaps[i][0], handleBitmaps[i][1]);
         handle->clipRect[0] = 0;
         handle->clipRect[1] = 0;
         handle->clipRect[2] = EQ_SCREEN_WIDTH;
@@ -267,11 +269,11 @@ double EqualizerScreen::FrequencyOfColumn(int32_t column) const {
     return std::exp2((double(axisOffset) + column) / pixelsPerOctave);
 }
 
-int32_t EqualizerScreen::RowOfGain(float db) { return RoundPixel((double(db) + 30.0) / 45.0 * GRAPH_ROWS, 0); }
+int32_t EqualizerScreen::RowOfGain(float db) { return RoundPixel((double(db) + 30.0) / 45.0 * EQ_GRAPH_ROWS, 0); }
 
 float EqualizerScreen::GainOfY(int32_t y) {
-    const float inverseRows = 1.0f / float(GRAPH_ROWS);
-    return float(GRAPH_BOTTOM - y) * 45.0f * inverseRows - 30.0f;
+    const float inverseRows = 1.0f / float(EQ_GRAPH_ROWS);
+    return float(EQ_GRAPH_BOTTOM - y) * 45.0f * inverseRows - 30.0f;
 }
 
 // ---- the dialog's entry points ----
@@ -303,7 +305,7 @@ void EqualizerScreen::SetSampleRate(uint32_t rate) {
 
     // A rate below 40 Hz would put half of it left of the graph.
     nyquistColumn = Clamp(ColumnOfFrequency(float(rate) * 0.5f), 0, GRAPH_COLUMNS);
-    nyquistShade->SetRect(nyquistColumn + GRAPH_LEFT, GRAPH_TOP, GRAPH_COLUMNS - nyquistColumn, GRAPH_ROWS);
+    nyquistShade->SetRect(nyquistColumn + EQ_GRAPH_LEFT, EQ_GRAPH_TOP, GRAPH_COLUMNS - nyquistColumn, EQ_GRAPH_ROWS);
 
     ParamSet params;
     engine->GetParams(&params);
@@ -334,8 +336,8 @@ void EqualizerScreen::OnDisplaysIdle() { fade.SetFaded(effectiveTransparency); }
 
 void EqualizerScreen::PlaceNodes() {
     for (int32_t b = 0; b < 4; ++b) {
-        const int32_t x = ColumnOfFrequency(engine->GetFloat(PARAM_EQ_FREQ_0 + b)) + GRAPH_LEFT;
-        const int32_t y = GRAPH_BOTTOM - RowOfGain(engine->GetFloat(PARAM_EQ_GAIN_0 + b));
+        const int32_t x = ColumnOfFrequency(engine->GetFloat(PARAM_EQ_FREQ_0 + b)) + EQ_GRAPH_LEFT;
+        const int32_t y = EQ_GRAPH_BOTTOM - RowOfGain(engine->GetFloat(PARAM_EQ_GAIN_0 + b));
         CentreWidgetAt(bandNodes[b], x, y);
         if (b == selectedBand) {
             const int32_t d = DistanceOfQ(engine->GetFloat(PARAM_EQ_Q_0 + b));
@@ -374,9 +376,9 @@ void EqualizerScreen::DrawCurve(const int32_t rows[GRAPH_COLUMNS], uint32_t colo
     line.clipWidth = clipWidth;
     line.clipHeight = clipHeight;
     for (int32_t c = 0; c + 1 < GRAPH_COLUMNS; ++c) {
-        line.x0 = absoluteX + GRAPH_LEFT + c;
+        line.x0 = absoluteX + EQ_GRAPH_LEFT + c;
         line.y0 = absoluteY + rows[c];
-        line.x1 = absoluteX + GRAPH_LEFT + 1 + c;
+        line.x1 = absoluteX + EQ_GRAPH_LEFT + 1 + c;
         line.y1 = absoluteY + rows[c + 1];
         DrawLine(&line);
     }
@@ -466,7 +468,7 @@ void EqualizerScreen::DrawAnalyser(pixel** bits, const PixelFormat* format, int3
 
     const int32_t floorY = absoluteY + ANALYSER_FLOOR;
     bool started = false;
-    int32_t px = absoluteX + GRAPH_LEFT, py = floorY;
+    int32_t px = absoluteX + EQ_GRAPH_LEFT, py = floorY;
     auto plot = [&](int64_t, int64_t x, int64_t y, bool inside) {
         if (inside) {
             WritePixel(bits, format, PixelIndex(format, stride, int32_t(x), int32_t(y)), ANALYSER_COLOUR, t);
@@ -482,8 +484,8 @@ void EqualizerScreen::DrawAnalyser(pixel** bits, const PixelFormat* format, int3
         }
         double v = -40.0 * GraphLog10(level[c]);
         v = v < 0.0 ? 0.0 : (v >= 206.0 ? 205.0 : v);
-        const int32_t x = absoluteX + GRAPH_LEFT + c;
-        const int32_t y = absoluteY + GRAPH_TOP + RoundPixel(v, 205);
+        const int32_t x = absoluteX + EQ_GRAPH_LEFT + c;
+        const int32_t y = absoluteY + EQ_GRAPH_TOP + RoundPixel(v, 205);
         if (!started) {
             py = y;  // the line starts level from the graph's left edge
             started = true;
@@ -552,9 +554,9 @@ bool EqualizerScreen::OnMouse(HWND window, MouseEventKind kind, uint32_t modifie
     case MOUSE_MOVE:
         if (dragBand >= 0) {
             const int32_t b = dragBand;
-            const int32_t px = Clamp(x - grabOffsetX, GRAPH_LEFT, GRAPH_LEFT + GRAPH_COLUMNS);
-            const int32_t py = Clamp(y - grabOffsetY, GRAPH_TOP, GRAPH_BOTTOM);
-            const float f = float(FrequencyOfColumn(px - GRAPH_LEFT));
+            const int32_t px = Clamp(x - grabOffsetX, EQ_GRAPH_LEFT, EQ_GRAPH_LEFT + GRAPH_COLUMNS);
+            const int32_t py = Clamp(y - grabOffsetY, EQ_GRAPH_TOP, EQ_GRAPH_BOTTOM);
+            const float f = float(FrequencyOfColumn(px - EQ_GRAPH_LEFT));
             engine->SetFloat(PARAM_EQ_FREQ_0 + b, f, true);
             readoutFrequency = f;
             const float g = GainOfY(py);
@@ -563,10 +565,10 @@ bool EqualizerScreen::OnMouse(HWND window, MouseEventKind kind, uint32_t modifie
             UpdateReadouts();
             engine->CalcPeakingCoefficients(bandCoefficients[b], f, g, readoutQ);
             CentreWidgetAt(bandNodes[b], px, py);
-            SnapDecorations(px - GRAPH_LEFT, py);
+            SnapDecorations(px - EQ_GRAPH_LEFT, py);
             ComputeCurves();
         } else if (draggingHandle && selectedBand >= 0) {
-            const int32_t px = Clamp(x - grabOffsetX, GRAPH_LEFT, GRAPH_LEFT + GRAPH_COLUMNS);
+            const int32_t px = Clamp(x - grabOffsetX, EQ_GRAPH_LEFT, EQ_GRAPH_LEFT + GRAPH_COLUMNS);
             const int32_t c = CentreX(bandNodes[selectedBand]);
             ApplyHandleDistance(draggingLeftHandle ? c - px : px - c);
         }
@@ -821,7 +823,7 @@ void EqualizerScreen::SnapDecorations(int32_t c, int32_t y) {
     }
     // In centre coordinates (c + 3) the ranges are the controls' own x ... x + w; the
     // Bypass box's excludes its right end.
-    const int32_t cx = c + GRAPH_LEFT;
+    const int32_t cx = c + EQ_GRAPH_LEFT;
     DimOrRestore(resetButton, cx, true);
     DimOrRestore(helpButton, cx, true);
     DimOrRestore(bypassBox, cx, false);
@@ -897,7 +899,7 @@ void EqualizerScreen::ShowQReadout() {
         x = nodeHighlight->x + 22;
     }
     int32_t y = nodeHighlight->y - 15;
-    if (y < GRAPH_TOP) {
+    if (y < EQ_GRAPH_TOP) {
         y = nodeHighlight->y + 27;
     }
     MoveWidgetTo(qReadout, x, y);

@@ -20,10 +20,10 @@
 
 // The graph: column c (0 ... 343) at x = c + 3, row r (0 ... 206) at y = 241 - r.
 constexpr int32_t GRAPH_COLUMNS = 343;
-constexpr int32_t GRAPH_ROWS = 206;
-constexpr int32_t GRAPH_LEFT = 3;     // x of column 0
-constexpr int32_t GRAPH_TOP = 35;     // y of +15 dB
-constexpr int32_t GRAPH_BOTTOM = 241; // y of -30 dB
+constexpr int32_t EQ_GRAPH_ROWS = 206;
+constexpr int32_t EQ_GRAPH_LEFT = 3;     // x of column 0
+constexpr int32_t EQ_GRAPH_TOP = 35;     // y of +15 dB
+constexpr int32_t EQ_GRAPH_BOTTOM = 241; // y of -30 dB
 constexpr int32_t EQ_SCREEN_WIDTH = 349;
 constexpr int32_t EQ_SCREEN_HEIGHT = 271;
 
@@ -50,15 +50,6 @@ extern const EqBandValues EQ_BAND_DEFAULTS[4];
 struct ColumnPhasor {
     float cosW, cos2W, negSinW, negSin2W;
 };
-
-// Handle distance in pixels for a Q and back: linear in the band's width in octaves
-// between Q 12 (20 pixels) and Q 0.2 (60 pixels).
-int32_t DistanceOfQ(float q);
-float QOfDistance(int32_t distance);
-
-// A widget's rectangle moved to (x, y), size kept; and centred on (x, y), halves truncated.
-void MoveWidgetTo(Widget* widget, int32_t x, int32_t y);
-void CentreWidgetAt(Widget* widget, int32_t x, int32_t y);
 
 class EqualizerScreen : public Widget {
 public:
@@ -87,6 +78,10 @@ public:
     double FrequencyOfColumn(int32_t column) const;
     static int32_t RowOfGain(float db);
     static float GainOfY(int32_t y);
+    // Handle distance in pixels for a Q and back: linear in the band's width in octaves
+    // between Q 12 (20 pixels) and Q 0.2 (60 pixels).
+    static int32_t DistanceOfQ(float q);
+    static float QOfDistance(int32_t distance);
 
     // The response curves: the band's level in dB added to acc below the Nyquist column.
     void AccumulateBandResponse(float acc[GRAPH_COLUMNS], const float coefficients[6]);

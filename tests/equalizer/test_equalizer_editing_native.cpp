@@ -124,9 +124,9 @@ TEST_F(EqualizerEditing, WidthDragsSetQFromTheClampedDistance) {
     Release(130, 104);
     const std::vector<EngineCall> writes = FloatWrites();
     ASSERT_EQ(writes.size(), 3u) << Describe(writes);
-    EXPECT_EQ(writes[0], (EngineCall{"SetFloat", PARAM_EQ_Q_0 + 1, QOfDistance(60), true}));
-    EXPECT_EQ(writes[1], (EngineCall{"SetFloat", PARAM_EQ_Q_0 + 1, QOfDistance(60), true}));
-    EXPECT_EQ(writes[2], (EngineCall{"SetFloat", PARAM_EQ_Q_0 + 1, QOfDistance(20), true}));
+    EXPECT_EQ(writes[0], (EngineCall{"SetFloat", PARAM_EQ_Q_0 + 1, EqualizerScreen::QOfDistance(60), true}));
+    EXPECT_EQ(writes[1], (EngineCall{"SetFloat", PARAM_EQ_Q_0 + 1, EqualizerScreen::QOfDistance(60), true}));
+    EXPECT_EQ(writes[2], (EngineCall{"SetFloat", PARAM_EQ_Q_0 + 1, EqualizerScreen::QOfDistance(20), true}));
     EXPECT_EQ(CentreXOf(screen->leftHandle), 128 - 20);
     EXPECT_EQ(CentreXOf(screen->rightHandle), 128 + 20);
     EXPECT_EQ(screen->handleDistance, 20);
@@ -137,7 +137,7 @@ TEST_F(EqualizerEditing, WidthDragsSetQFromTheClampedDistance) {
     MoveTo(98, 104);
     Release(98, 104);
     EXPECT_EQ(screen->handleDistance, 30);
-    EXPECT_EQ(FloatWrites().back().value, QOfDistance(30));
+    EXPECT_EQ(FloatWrites().back().value, EqualizerScreen::QOfDistance(30));
 }
 
 TEST_F(EqualizerEditing, ControlsOnTopWinOverANodeBeneath) {
@@ -192,7 +192,7 @@ TEST_F(EqualizerEditing, WheelStepsOnePixelPerNotchWithARemainder) {
         WheelBy(s.delta);
         const std::vector<EngineCall> writes = FloatWrites();
         ASSERT_EQ(writes.size(), 1u);
-        EXPECT_EQ(writes[0], (EngineCall{"SetFloat", PARAM_EQ_Q_0 + 1, QOfDistance(s.distance), true}))
+        EXPECT_EQ(writes[0], (EngineCall{"SetFloat", PARAM_EQ_Q_0 + 1, EqualizerScreen::QOfDistance(s.distance), true}))
             << s.delta;
         EXPECT_EQ(screen->wheelRemainder, s.remainder);
         EXPECT_EQ(CentreXOf(screen->rightHandle) - 128, s.distance);
@@ -231,7 +231,7 @@ TEST_F(EqualizerEditing, KeysFollowTheirTable) {
             EXPECT_EQ(screen->selectedBand, 1);
         } else {
             ASSERT_EQ(writes.size(), 1u) << s.key;
-            EXPECT_EQ(writes[0].value, QOfDistance(s.distance)) << s.key;
+            EXPECT_EQ(writes[0].value, EqualizerScreen::QOfDistance(s.distance)) << s.key;
         }
     }
     // The edges hold and still write.
@@ -240,14 +240,14 @@ TEST_F(EqualizerEditing, KeysFollowTheirTable) {
     }
     engine.ClearCalls();
     KeyWith(KEYCODE_PAGE_UP, false, false);
-    EXPECT_EQ(FloatWrites().at(0).value, QOfDistance(60));
-    EXPECT_FLOAT_EQ(QOfDistance(60), 0.2f);
+    EXPECT_EQ(FloatWrites().at(0).value, EqualizerScreen::QOfDistance(60));
+    EXPECT_FLOAT_EQ(EqualizerScreen::QOfDistance(60), 0.2f);
     for (int i = 0; i < 14; ++i) {
         KeyWith(KEYCODE_PAGE_DOWN, false, true);
     }
     engine.ClearCalls();
     KeyWith(KEYCODE_PAGE_DOWN, false, false);
-    EXPECT_EQ(FloatWrites().at(0).value, QOfDistance(20));
+    EXPECT_EQ(FloatWrites().at(0).value, EqualizerScreen::QOfDistance(20));
 
     // What each key answers.
     const struct {

@@ -40,12 +40,12 @@ TEST_F(EqualizerMaps, GainAndRowFollowTheLinearAxis) {
         int32_t y;
     } cases[] = {{-30.0f, 241}, {-13.8f, 167}, {0.0f, 104}, {15.0f, 35}};
     for (const auto& c : cases) {
-        EXPECT_EQ(GRAPH_BOTTOM - EqualizerScreen::RowOfGain(c.db), c.y) << c.db;
-        EXPECT_EQ(GRAPH_BOTTOM - RowClosedForm(c.db), c.y) << c.db;
+        EXPECT_EQ(EQ_GRAPH_BOTTOM - EqualizerScreen::RowOfGain(c.db), c.y) << c.db;
+        EXPECT_EQ(EQ_GRAPH_BOTTOM - RowClosedForm(c.db), c.y) << c.db;
     }
-    for (int32_t y = GRAPH_TOP; y <= GRAPH_BOTTOM; ++y) {
+    for (int32_t y = EQ_GRAPH_TOP; y <= EQ_GRAPH_BOTTOM; ++y) {
         EXPECT_NEAR(EqualizerScreen::GainOfY(y), (241 - y) * 45.0 / 206.0 - 30.0, 1e-5) << y;
-        EXPECT_EQ(GRAPH_BOTTOM - EqualizerScreen::RowOfGain(EqualizerScreen::GainOfY(y)), y);
+        EXPECT_EQ(EQ_GRAPH_BOTTOM - EqualizerScreen::RowOfGain(EqualizerScreen::GainOfY(y)), y);
     }
 }
 
@@ -55,23 +55,23 @@ TEST_F(EqualizerMaps, HandleDistanceAndQMapBothWays) {
         int32_t distance;
     } cases[] = {{12.0f, 20}, {0.8f, 34}, {0.3f, 51}, {0.2f, 60}};
     for (const auto& c : cases) {
-        EXPECT_EQ(DistanceOfQ(c.q), c.distance) << c.q;
+        EXPECT_EQ(EqualizerScreen::DistanceOfQ(c.q), c.distance) << c.q;
     }
-    EXPECT_NEAR(QOfDistance(20), 12.0, 1e-5);
-    EXPECT_NEAR(QOfDistance(60), 0.2, 1e-6);
-    EXPECT_NEAR(QOfDistance(21), 6.11, 0.005);
-    EXPECT_NEAR(QOfDistance(30), 1.09, 0.005);
-    EXPECT_NEAR(QOfDistance(40), 0.527, 0.0005);
+    EXPECT_NEAR(EqualizerScreen::QOfDistance(20), 12.0, 1e-5);
+    EXPECT_NEAR(EqualizerScreen::QOfDistance(60), 0.2, 1e-6);
+    EXPECT_NEAR(EqualizerScreen::QOfDistance(21), 6.11, 0.005);
+    EXPECT_NEAR(EqualizerScreen::QOfDistance(30), 1.09, 0.005);
+    EXPECT_NEAR(EqualizerScreen::QOfDistance(40), 0.527, 0.0005);
     for (int32_t d = 20; d <= 60; ++d) {
-        EXPECT_EQ(DistanceOfQ(QOfDistance(d)), d);
+        EXPECT_EQ(EqualizerScreen::DistanceOfQ(EqualizerScreen::QOfDistance(d)), d);
     }
     // Linear in the width in octaves, (2 / ln 2) asinh(1 / 2Q).
     auto octaves = [](double q) { return 2.0 / std::log(2.0) * std::asinh(1.0 / (2.0 * q)); };
     const double perPixel = (octaves(0.2) - octaves(12.0)) / 40.0;
-    EXPECT_NEAR(octaves(QOfDistance(45)) - octaves(QOfDistance(44)), perPixel, 1e-6);
+    EXPECT_NEAR(octaves(EqualizerScreen::QOfDistance(45)) - octaves(EqualizerScreen::QOfDistance(44)), perPixel, 1e-6);
     // Not clamped: a Q outside 0.2 ... 12 lies outside 20 ... 60.
-    EXPECT_LT(DistanceOfQ(30.0f), 20);
-    EXPECT_GT(DistanceOfQ(0.1f), 60);
+    EXPECT_LT(EqualizerScreen::DistanceOfQ(30.0f), 20);
+    EXPECT_GT(EqualizerScreen::DistanceOfQ(0.1f), 60);
 }
 
 TEST_F(EqualizerMaps, DefaultBandsSitAtTheirNodes) {
@@ -91,7 +91,7 @@ TEST_F(EqualizerMaps, DamagedValuesSaturateInsteadOfOverflowing) {
     // NaN frequency: the left edge; NaN gain: the bottom; infinities and zero saturate.
     EXPECT_EQ(screen->ColumnOfFrequency(NaN), 0);
     EXPECT_EQ(EqualizerScreen::RowOfGain(NaN), 0);
-    EXPECT_EQ(DistanceOfQ(NaN), 20);
+    EXPECT_EQ(EqualizerScreen::DistanceOfQ(NaN), 20);
     const int32_t far = screen->ColumnOfFrequency(INF);
     EXPECT_GT(far, 100000);
     EXPECT_LT(far, 1 << 24);
@@ -99,7 +99,7 @@ TEST_F(EqualizerMaps, DamagedValuesSaturateInsteadOfOverflowing) {
     EXPECT_EQ(screen->ColumnOfFrequency(-5.0f), 0);  // the logarithm is NaN
     EXPECT_GT(EqualizerScreen::RowOfGain(1e30f), 100000);
     EXPECT_LT(EqualizerScreen::RowOfGain(-INF), -100000);
-    EXPECT_GT(DistanceOfQ(0.0f), 100000);
+    EXPECT_GT(EqualizerScreen::DistanceOfQ(0.0f), 100000);
 
     // A preset full of them: the screen places, computes and draws without a hang, the
     // curves stay on the graph and the readouts show numbers.

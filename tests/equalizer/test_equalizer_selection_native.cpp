@@ -290,7 +290,7 @@ TEST_F(EqualizerSelection, TheWheelReadsTheHandleWhereTheGlideHasTakenIt) {
     WheelBy(120);
     const int32_t expected = std::max(20, std::min(60, d + 1));
     ASSERT_EQ(FloatWrites().size(), 1u);
-    EXPECT_EQ(FloatWrites()[0].value, QOfDistance(expected));
+    EXPECT_EQ(FloatWrites()[0].value, EqualizerScreen::QOfDistance(expected));
     EXPECT_EQ(screen->handleDistance, expected);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dsp_kit.h"
 #include "platform/editor_calls.h"
 #include "platform/window_messages.h"
+#include "resources/resource_ids.h"
 #include "ui/animator.h"
 #include "ui/key_codes.h"
 #include "ui/raster.h"
@@ -129,14 +130,14 @@ EqualizerScreen::EqualizerScreen(WidgetHost* host, EngineInterface* engine)
     pixelsPerOctave = float(GRAPH_COLUMNS / (std::log2(20000.0) - std::log2(20.0)));
     axisOffset = float(std::log2(20.0) * pixelsPerOctave);
 
-    nodeBitmap = EditorLoadBitmap(203);
-    nodeAlpha = EditorLoadBitmap(202);
-    highlightBitmap = EditorLoadBitmap(201);
-    highlightAlpha = EditorLoadBitmap(200);
-    leftHandleBitmap = EditorLoadBitmap(205);
-    rightHandleBitmap = EditorLoadBitmap(207);
-    leftHandleAlpha = EditorLoadBitmap(204);
-    rightHandleAlpha = EditorLoadBitmap(206);
+    nodeBitmap = EditorLoadBitmap(IDB_EQ_NODE);
+    nodeAlpha = EditorLoadBitmap(IDB_EQ_NODE_ALPHA);
+    highlightBitmap = EditorLoadBitmap(IDB_EQ_HIGHLIGHT);
+    highlightAlpha = EditorLoadBitmap(IDB_EQ_HIGHLIGHT_ALPHA);
+    leftHandleBitmap = EditorLoadBitmap(IDB_EQ_HANDLE_LEFT);
+    rightHandleBitmap = EditorLoadBitmap(IDB_EQ_HANDLE_RIGHT);
+    leftHandleAlpha = EditorLoadBitmap(IDB_EQ_HANDLE_LEFT_ALPHA);
+    rightHandleAlpha = EditorLoadBitmap(IDB_EQ_HANDLE_RIGHT_ALPHA);
 
     // Axis labels and the 0 dB line stay hidden: Draw paints them over the analyser and
     // under everything else.

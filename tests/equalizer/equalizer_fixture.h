@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "editor/equalizer/equalizer_screen.h"
+#include "resources/resource_ids.h"
 #include "tests/support/screen_fixture.h"
 #include "ui/animator.h"
 #include "ui/key_codes.h"
@@ -22,14 +23,14 @@ protected:
     void SetUp() override {
         ScreenFixture::SetUp();
         auto& bitmaps = TheEditorCallsFake().bitmaps;
-        bitmaps.emplace(203, NativeBitmap(9, 18, NODE_COLOUR));
-        bitmaps.emplace(202, NativeBitmap(9, 18, 0));
-        bitmaps.emplace(201, NativeBitmap(18, 18, HIGHLIGHT_COLOUR));
-        bitmaps.emplace(200, NativeBitmap(18, 18, 0));
-        bitmaps.emplace(205, NativeBitmap(8, 18, HANDLE_COLOUR));
-        bitmaps.emplace(204, NativeBitmap(8, 18, 0));
-        bitmaps.emplace(207, NativeBitmap(8, 18, HANDLE_COLOUR));
-        bitmaps.emplace(206, NativeBitmap(8, 18, 0));
+        bitmaps.emplace(IDB_EQ_NODE, NativeBitmap(9, 18, NODE_COLOUR));
+        bitmaps.emplace(IDB_EQ_NODE_ALPHA, NativeBitmap(9, 18, 0));
+        bitmaps.emplace(IDB_EQ_HIGHLIGHT, NativeBitmap(18, 18, HIGHLIGHT_COLOUR));
+        bitmaps.emplace(IDB_EQ_HIGHLIGHT_ALPHA, NativeBitmap(18, 18, 0));
+        bitmaps.emplace(IDB_EQ_HANDLE_LEFT, NativeBitmap(8, 18, HANDLE_COLOUR));
+        bitmaps.emplace(IDB_EQ_HANDLE_LEFT_ALPHA, NativeBitmap(8, 18, 0));
+        bitmaps.emplace(IDB_EQ_HANDLE_RIGHT, NativeBitmap(8, 18, HANDLE_COLOUR));
+        bitmaps.emplace(IDB_EQ_HANDLE_RIGHT_ALPHA, NativeBitmap(8, 18, 0));
         MakeScreen();
     }
     void MakeScreen() {

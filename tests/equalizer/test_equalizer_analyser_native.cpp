@@ -247,7 +247,6 @@ TEST_F(EqualizerAnalyser, ValuesThatAreNotNumbersDrawNothing) {
 TEST_F(EqualizerAnalyser, ASurfaceSmallerThanTheScreenClipsTheLine) {
     // The walk writes only 0 < x < width, 0 < y < height of the surface it is given.
     Canvas canvas;
-    Feed({{93, 1.0f}});
     std::vector<std::pair<int, float>> all;
     for (int k = 0; k < int(SPECTRUM_BINS); ++k) {
         all.push_back({k, 1.0f});

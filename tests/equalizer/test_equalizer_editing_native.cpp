@@ -140,6 +140,24 @@ TEST_F(EqualizerEditing, WidthDragsSetQFromTheClampedDistance) {
     EXPECT_EQ(FloatWrites().back().value, EqualizerScreen::QOfDistance(30));
 }
 
+TEST_F(EqualizerEditing, AWidthDragWhoseBandWasDeselectedWritesNothing) {
+    // Keys reach the focused control while the mouse is captured: Ctrl+Left twice takes
+    // band 1 to none in the middle of a width drag. The drag's moves must not write the
+    // Q of "band -1", which is parameter 9, band 3's gain.
+    ClickAt(128, 104);
+    Frames(11);
+    Press(179, 104);
+    ASSERT_EQ(screen->draggingHandle, 1);
+    EXPECT_TRUE(screen->HandleKey(KEY_DOWN, MODIFIER_CTRL, KEYCODE_LEFT));
+    EXPECT_TRUE(screen->HandleKey(KEY_DOWN, MODIFIER_CTRL, KEYCODE_LEFT));
+    ASSERT_EQ(screen->selectedBand, -1);
+    engine.ClearCalls();
+    MoveTo(190, 104);
+    Release(190, 104);
+    EXPECT_TRUE(engine.Writes().empty()) << Describe(engine.Writes());
+    EXPECT_FLOAT_EQ(engine.params.values[PARAM_EQ_GAIN_0 + 3], -13.8f);
+}
+
 TEST_F(EqualizerEditing, ControlsOnTopWinOverANodeBeneath) {
     // Band 3 moved under R (x 302 ... 322, y 2 ... 22): column 309, row 229.
     SetBand(3, float(screen->FrequencyOfColumn(309)), 229.0f * 45.0f / 206.0f - 30.0f, 0.8f);

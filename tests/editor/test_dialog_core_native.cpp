@@ -17,6 +17,7 @@
 #include "editor/welcome/welcome_screen.h"
 #include "tests/support/fake_controls.h"
 #include "tests/support/screen_fixture.h"
+#include "ui/animator.h"
 
 namespace {
 
@@ -132,8 +133,9 @@ TEST_F(DialogCoreTest, TabReactionShowsOneScreenAndRemembersTheFocusOfTheOneItHi
     EXPECT_EQ(TabStates(), (std::vector<uint32_t>{1, 0, 0}));
     EXPECT_EQ(FocusedScreen(), core->equalizerScreen);
 
+    Widget* const focusedOnEqualizer = Focused();
     core->SelectTab(1);
-    EXPECT_EQ(core->equalizerScreen->savedFocus, core->equalizerScreen) << "remembered before it was hidden";
+    EXPECT_EQ(core->equalizerScreen->savedFocus, focusedOnEqualizer) << "remembered before it was hidden";
     EXPECT_EQ(core->roomScreen->savedFocus, nullptr) << "a hidden screen remembers nothing";
     EXPECT_FALSE(core->equalizerScreen->visible);
     EXPECT_TRUE(core->roomScreen->visible);
@@ -157,10 +159,14 @@ TEST_F(DialogCoreTest, TabReactionShowsOneScreenAndRemembersTheFocusOfTheOneItHi
     EXPECT_EQ(FocusedScreen(), core->presetsPanel);
     EXPECT_EQ(TabStates(), (std::vector<uint32_t>{0, 0, 1}));
 
-    // Closing the overlay focuses the first visible screen, then hides the panel.
+    // Closing the overlay focuses the first visible screen, then hides the panel (it
+    // fades and shrinks over some frames first).
     core->OnPresetsToggle(0);
-    EXPECT_FALSE(core->presetsPanel->visible);
     EXPECT_EQ(FocusedScreen(), core->tubeAmpScreen);
+    for (int i = 0; i < 30; ++i) {
+        core->host->animator->Step();
+    }
+    EXPECT_FALSE(core->presetsPanel->visible);
 }
 
 TEST_F(DialogCoreTest, PowerSpinnersAndDisplays) {

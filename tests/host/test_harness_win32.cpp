@@ -338,11 +338,12 @@ TEST(Harness, ADataChunkLongerThanTheFilePlaysTheFramesThatAreThere) {
     }
 }
 
-// 160 MB of 32-bit stereo silence (a sparse file) streams through and comes out whole,
+// 96 MB of 32-bit stereo silence (a sparse file) streams through and comes out whole,
 // in a small fraction of its size in memory: a harness that held the file, and copies of
-// it, ran out of its 32-bit address space from about 300 MB.
-TEST(Harness, AFileOfHundredsOfMegabytesStreamsThrough) {
-    const uint32_t dataBytes = 160u << 20;
+// it, took about twice the file's size and ran out of its 32-bit address space from
+// about 300 MB.
+TEST(Harness, ALongFileStreamsThroughInLittleMemory) {
+    const uint32_t dataBytes = 96u << 20;
     WavFile format;
     format.rate = 8000;
     format.channels = 2;
@@ -363,7 +364,7 @@ TEST(Harness, AFileOfHundredsOfMegabytesStreamsThrough) {
     const size_t at = log.find("peak memory: ");
     ASSERT_NE(at, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + at, "peak memory: %u MB", &peakMb), 1) << log;
-    EXPECT_LT(peakMb, 48u) << log;
+    EXPECT_LT(peakMb, 40u) << log;
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     ASSERT_TRUE(GetFileAttributesExW(L"harness_big_out.wav", GetFileExInfoStandard, &data));
     EXPECT_EQ((uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, header.size() + uint64_t{dataBytes});

@@ -60,6 +60,12 @@ EditorDialog::~EditorDialog() {
 }
 
 void EditorDialog::AddTrayIcon() {
+    if (trayIcon.hWnd == dialogWindow && trayIcon.hWnd != nullptr) {
+        // Again, after the shell restarted: the record is filled already. An icon the
+        // shell still shows makes the add fail, and it stays added.
+        trayAdded = Shell_NotifyIconA(NIM_ADD, &trayIcon) != FALSE || trayAdded;
+        return;
+    }
     trayIcon = {};
     // The record's size for the shell this code is built for (the 88-byte form is
     // the oldest one, which every shell accepts too).
@@ -186,6 +192,7 @@ void EditorDialog::Shutdown() {
         DestroyIcon(trayIcon.hIcon);
         trayIcon.hIcon = nullptr;
     }
+    trayIcon.hWnd = nullptr;
 }
 
 size_t EditorDialog::OwnControls(KvControl** out, size_t capacity) {

@@ -276,3 +276,33 @@ TEST_F(EditorWindowTest, AFailedInitialisationCrashesNothingAndLeavesTheFile) {
     CloseEditor();
     EXPECT_EQ(ReadFile(ConfigPath()), before);
 }
+
+TEST_F(EditorWindowTest, AFailureAfterTheDialogExistsLeavesNoWindowAndNoIcon) {
+    EditorWindow::failAfterDialogForTest = true;
+    OpenEditor(true);
+    EditorWindow::failAfterDialogForTest = false;
+    ASSERT_NE(plugIn, nullptr);
+    EXPECT_EQ(Editor(), nullptr) << "the plug-in goes on without an editor";
+    EXPECT_EQ(FindWindowA("Korvane Winamp Mirel", nullptr), nullptr);
+    PumpFor(150);  // a refresh thread left behind would keep sending render requests
+    // Audio still runs through the plug-in.
+    StartFeeding(0.5);
+    PumpFor(100);
+    StopFeeding();
+    CloseEditor();
+}
+
+TEST_F(EditorWindowTest, ARestartedShellGetsTheIconBack) {
+    OpenEditor(false);
+    ASSERT_NE(Editor(), nullptr);
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    // As a restarted shell would find it: no icon.
+    Shell_NotifyIconA(NIM_DELETE, &Editor()->trayIcon);
+    SendMessageA(Frame(), taskbarCreated, 0, 0);
+    EXPECT_TRUE(Editor()->TrayIconAdded());
+    // The icon is there again: adding it a second time is refused by the shell.
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &Editor()->trayIcon));
+    SendMessageA(Dialog(), WM_EDITOR_TRAY, 0, WM_RBUTTONDOWN);
+    Pump();
+    EXPECT_TRUE(IsWindowVisible(Frame()));
+}

@@ -341,8 +341,13 @@ TEST_F(PlugInTest, EmptyFirstChunkReachesTheEngineAndAnswersZero) {
 TEST_F(PlugInTest, SecondCreateKeepsTheInstance) {
     CreatePlugIn(0);
     EXPECT_EQ(CurrentPlugIn(), plugIn);
-    EXPECT_FALSE(IsPlugInEditorOpen());  // the editor window cannot be created yet
+#ifdef _WIN32
+    EXPECT_TRUE(IsPlugInEditorOpen());
+    EXPECT_NE(GetPlugInEditorWindow(), nullptr);
+#else
+    EXPECT_FALSE(IsPlugInEditorOpen());  // natively there are no windows
     EXPECT_EQ(GetPlugInEditorWindow(), nullptr);
+#endif
 }
 
 }  // namespace

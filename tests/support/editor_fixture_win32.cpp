@@ -157,19 +157,23 @@ void EditorFixture::SetUp() {
     if (lock_ != nullptr) {
         WaitForSingleObject(lock_, 120000);
     }
-    library = LoadLibraryA("KvMirelFx.wac");
-    ASSERT_NE(library, nullptr) << "the built library beside the tests";
-    EditorSetResourceModule(library);
-    EditorDialog::failControlsForTest = false;
-    EditorDialog::helpHookForTest = nullptr;
-
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string base = BuildFolder() + "editor-tests\\";
     CreateDirectoryA(base.c_str(), nullptr);
     folder = base + info->test_suite_name() + "." + info->name() + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     RemoveFolderFiles(folder);
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, UNINSTALL_REGISTRY_KEY, APP_PATH_VALUE, folder));
+    // A copy of the library in the test's own folder: the editor finds no installer
+    // value and keeps its configuration beside the library, so that tests running at
+    // the same time never share a file and the machine's registry stays untouched.
+    const std::string copy = folder + "KvMirelFx.wac";
+    ASSERT_TRUE(CopyFileA((BuildFolder() + "KvMirelFx.wac").c_str(), copy.c_str(), FALSE))
+        << "the built library beside the tests";
+    library = LoadLibraryA(copy.c_str());
+    ASSERT_NE(library, nullptr);
+    EditorSetResourceModule(library);
+    EditorDialog::failControlsForTest = false;
+    EditorDialog::helpHookForTest = nullptr;
     RemoveMinimizedValue();
 }
 
@@ -183,11 +187,6 @@ void EditorFixture::TearDown() {
     }
     skins.clear();
     RemoveMinimizedValue();
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_REGISTRY_KEY, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, APP_PATH_VALUE);
-        RegCloseKey(key);
-    }
     Pump();
     if (lock_ != nullptr) {
         ReleaseMutex(lock_);

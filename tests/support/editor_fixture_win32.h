@@ -1,8 +1,8 @@
 // In-process editor tests under Wine: the real editor window made in the test
 // executable through a real plug-in object, with every skin loaded from the built
-// KvMirelFx.wac. The fixture gives each test its own installation folder (the
-// configuration file lands there), serialises the editor tests of all processes (they
-// share the registry), and offers message pumping, clicks and double-clicks at dialog
+// KvMirelFx.wac. The fixture gives each test its own folder with its own copy of the
+// library (the configuration file lands beside it), serialises the editor tests of all
+// processes (they share the "Minimized" value and the tray), and offers message pumping, clicks and double-clicks at dialog
 // points, the wheel, keys with Ctrl and Shift, pixel probes of what the dialog shows,
 // skin frames to compare with, an audio feeder, and PNG screenshots into the build tree.
 #pragma once
@@ -92,7 +92,7 @@ protected:
     void SetFeedRate(uint32_t rate) { feedRate.store(rate); }
     void StopFeeding();
 
-    // The installation folder of this test (with its separator) and its files.
+    // The folder of this test's library copy (with its separator) and its files.
     std::string folder;
     std::string ConfigPath() const { return folder + "KvMirel.cfg"; }
     // The registry values the editor uses.

@@ -10,6 +10,7 @@
 #include "editor/presets/presets_panel.h"
 #include "editor/room/room_screen.h"
 #include "editor/tube_amp/tube_amp_screen.h"
+#include "editor/welcome/welcome_screen.h"
 #include "engine/editor_messages.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
@@ -305,4 +306,74 @@ TEST_F(EditorWindowTest, ARestartedShellGetsTheIconBack) {
     SendMessageA(Dialog(), WM_EDITOR_TRAY, 0, WM_RBUTTONDOWN);
     Pump();
     EXPECT_TRUE(IsWindowVisible(Frame()));
+}
+
+TEST_F(EditorWindowTest, TabButtonsAndTheirCaptionsSelectTheirScreens) {
+    OpenEditor(true);
+    EditorWindow* e = Editor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->welcomeScreen->visible) << "a fresh configuration welcomes the user";
+    struct Tab {
+        int x, y;
+        Widget* screen;
+        const char* shot;
+    } tabs[] = {{50, 359, e->equalizerScreen, "editor-tab-equalizer"},
+                {120, 397, e->roomScreen, "editor-tab-room"},
+                {50, 435, e->tubeAmpScreen, "editor-tab-tube-amp"},
+                {120, 359, e->equalizerScreen, nullptr}};
+    for (const Tab& t : tabs) {
+        ClickAt(t.x, t.y);
+        EXPECT_TRUE(t.screen->visible) << t.x << ", " << t.y;
+        int shown = 0;
+        for (Widget* w : {static_cast<Widget*>(e->equalizerScreen), static_cast<Widget*>(e->roomScreen),
+                          static_cast<Widget*>(e->tubeAmpScreen), static_cast<Widget*>(e->welcomeScreen)}) {
+            shown += w->visible;
+        }
+        EXPECT_EQ(shown, 1);
+        if (t.shot != nullptr) {
+            PumpFor(60);
+            EXPECT_TRUE(Screenshot(t.shot));
+        }
+    }
+    EXPECT_EQ(e->tabButtons[0].state, 1u);
+    EXPECT_EQ(e->tabButtons[1].state, 0u);
+    EXPECT_EQ(e->tabButtons[2].state, 0u);
+    // The presets toggle opens and closes the overlay.
+    ClickAt(341 + 10, 351 + 10);
+    EXPECT_TRUE(e->presetsPanel->visible);
+    ClickAt(341 + 10, 351 + 10);
+    EXPECT_FALSE(e->presetsPanel->visible);
+}
+
+TEST_F(EditorWindowTest, APressBesideTheCanvasDragsTheFrame) {
+    HANDLE pointer = CreateMutexA(nullptr, FALSE, "KvControlTestPointer");
+    WaitForSingleObject(pointer, 60000);
+    OpenEditor(true);
+    ASSERT_NE(Editor(), nullptr);
+    RECT before;
+    GetWindowRect(Frame(), &before);
+    SetCursorPos(before.left + 26, before.top + 100);
+    SendMessageA(Dialog(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(26, 100));
+    EXPECT_EQ(GetCapture(), Dialog());
+    SetCursorPos(before.left + 26 + 40, before.top + 100 + 25);
+    SendMessageA(Dialog(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(66, 125));
+    SendMessageA(Dialog(), WM_LBUTTONUP, 0, MAKELPARAM(66, 125));
+    Pump();
+    RECT after;
+    GetWindowRect(Frame(), &after);
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 25);
+    EXPECT_NE(GetCapture(), Dialog());
+    // One pixel further in, the press belongs to the canvas: the frame stays.
+    SetCursorPos(after.left + 27, after.top + 100);
+    SendMessageA(Dialog(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(27, 100));
+    SetCursorPos(after.left + 80, after.top + 140);
+    SendMessageA(Dialog(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(80, 140));
+    SendMessageA(Dialog(), WM_LBUTTONUP, 0, MAKELPARAM(80, 140));
+    Pump();
+    RECT still;
+    GetWindowRect(Frame(), &still);
+    EXPECT_TRUE(EqualRect(&still, &after));
+    ReleaseMutex(pointer);
+    CloseHandle(pointer);
 }

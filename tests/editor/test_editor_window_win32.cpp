@@ -144,12 +144,12 @@ TEST_F(EditorWindowTest, MetersFollowAFullScaleSineAndFallBackAfterSilence) {
     ASSERT_FALSE(lit == dark);
     StartFeeding(1.0);
     EXPECT_TRUE(PumpUntil([&] { return e->meters[0].Frame() == 19 && e->meters[1].Frame() == 19; }));
-    EXPECT_TRUE(ReadEditorWindow(e->meters[0].Window(), 0, 0, 12, 206) == lit);
-    EXPECT_TRUE(ReadEditorWindow(e->meters[1].Window(), 0, 0, 12, 206) == lit);
+    EXPECT_TRUE(ReadWindowPixels(e->meters[0].Window(), 0, 0, 12, 206) == lit);
+    EXPECT_TRUE(ReadWindowPixels(e->meters[1].Window(), 0, 0, 12, 206) == lit);
     ASSERT_TRUE(Screenshot("editor-meters-full-scale"));
     SetFeedPeak(0.0);
     EXPECT_TRUE(PumpUntil([&] { return e->meters[0].Frame() == 0 && e->meters[3].Frame() == 0; }, 3000));
-    EXPECT_TRUE(ReadEditorWindow(e->meters[0].Window(), 0, 0, 12, 206) == dark);
+    EXPECT_TRUE(ReadWindowPixels(e->meters[0].Window(), 0, 0, 12, 206) == dark);
 }
 
 TEST_F(EditorWindowTest, WheelOverTheInputSpinnerStepsTheInputGain) {
@@ -376,4 +376,37 @@ TEST_F(EditorWindowTest, APressBesideTheCanvasDragsTheFrame) {
     EXPECT_TRUE(EqualRect(&still, &after));
     ReleaseMutex(pointer);
     CloseHandle(pointer);
+}
+
+// The editor harness with the real library: its script passes and leaves a screenshot
+// of every tab in the build tree.
+TEST(EditorHarness, ScriptPassesAndLeavesScreenshots) {
+    HANDLE lock = CreateMutexA(nullptr, FALSE, "KvEditorFixture");
+    WaitForSingleObject(lock, 120000);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string dir(self);
+    dir = dir.substr(0, dir.find_last_of("\\/") + 1);
+    const std::string folder = dir + "editor-tests\\harness\\";
+    CreateDirectoryA((dir + "editor-tests").c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((dir + "KvMirelFx.wac").c_str(), (folder + "KvMirelFx.wac").c_str(), FALSE));
+    const std::string shots = dir + "screenshots\\harness";
+    std::string command = "\"" + dir + "kveditor.exe\" --dll \"" + folder + "KvMirelFx.wac\" --shots \"" + shots + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 90000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    EXPECT_EQ(code, 0u);
+    for (const char* name : {"welcome", "tab-equalizer", "tab-room", "tab-tube-amp", "presets", "meters-full-scale"}) {
+        EXPECT_TRUE(FileExists(shots + "\\" + name + ".png")) << name;
+    }
+    EXPECT_TRUE(FileExists(folder + "KvMirel.cfg"));
 }

@@ -10,31 +10,6 @@
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(uint8_t(v >> shift));
-    }
-}
-
-uint32_t Crc32(const uint8_t* data, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= data[i];
-        for (int k = 0; k < 8; ++k) {
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-    }
-    return ~c;
-}
-
-void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-    Put32(png, uint32_t(data.size()));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    Put32(png, Crc32(body.data(), body.size()));
-}
-
 // Removes a folder's files (not its subfolders) and the folder.
 void RemoveFolderFiles(const std::string& folder) {
     WIN32_FIND_DATAA found;
@@ -58,98 +33,6 @@ std::string BuildFolder() {
 }
 
 }  // namespace
-
-EditorPixels ReadEditorPixels(HDC source, int x, int y, int width, int height) {
-    EditorPixels p;
-    p.width = width;
-    p.height = height;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC memory = CreateCompatibleDC(source);
-    HBITMAP dib = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
-    GdiFlush();
-    const auto* words = static_cast<const uint32_t*>(bits);
-    p.rgb.assign(words, words + size_t(width) * height);
-    for (uint32_t& v : p.rgb) {
-        v &= 0xFFFFFF;
-    }
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    return p;
-}
-
-EditorPixels ReadEditorWindow(HWND window, int x, int y, int width, int height) {
-    HDC dc = GetDC(window);
-    EditorPixels p = ReadEditorPixels(dc, x, y, width, height);
-    ReleaseDC(window, dc);
-    return p;
-}
-
-EditorPixels ReadEditorBitmap(HBITMAP bitmap, int x, int y, int width, int height) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    EditorPixels p = ReadEditorPixels(memory, x, y, width, height);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return p;
-}
-
-bool WriteEditorPng(const EditorPixels& image, const std::string& path) {
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(image.height) * (1 + 3 * size_t(image.width)));
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t v = image.At(x, y);
-            raw.push_back(uint8_t(v >> 16));
-            raw.push_back(uint8_t(v >> 8));
-            raw.push_back(uint8_t(v));
-        }
-    }
-    std::vector<uint8_t> z = {0x78, 0x01};
-    uint32_t a = 1, b = 0;
-    for (uint8_t c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    size_t at = 0;
-    do {
-        const size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(uint8_t(n));
-        z.push_back(uint8_t(n >> 8));
-        z.push_back(uint8_t(~n));
-        z.push_back(uint8_t(~n >> 8));
-        z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
-        at += n;
-    } while (at < raw.size());
-    Put32(z, (b << 16) | a);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    Put32(header, uint32_t(image.width));
-    Put32(header, uint32_t(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    Chunk(png, "IHDR", header);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", {});
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 void EditorFixture::SetUp() {
     // Editor tests of every process share the registry values and the tray.
@@ -326,7 +209,7 @@ void EditorFixture::Key(UINT virtualKey, bool ctrl, bool shift) {
 }
 
 EditorPixels EditorFixture::DialogPixels(int x, int y, int width, int height) const {
-    return ReadEditorWindow(Dialog(), x, y, width, height);
+    return ReadWindowPixels(Dialog(), x, y, width, height);
 }
 
 uint32_t EditorFixture::PixelAt(int x, int y) const { return DialogPixels(x, y, 1, 1).At(0, 0); }
@@ -341,7 +224,7 @@ HBITMAP EditorFixture::Skin(uint32_t id) {
 
 EditorPixels EditorFixture::SkinFrame(uint32_t id, int frame, int width, int height) {
     HBITMAP b = Skin(id);
-    return b != nullptr ? ReadEditorBitmap(b, frame * width, 0, width, height) : EditorPixels();
+    return b != nullptr ? ReadBitmapPixels(b, frame * width, 0, width, height) : EditorPixels();
 }
 
 bool EditorFixture::Screenshot(const std::string& name) {
@@ -351,7 +234,7 @@ bool EditorFixture::Screenshot(const std::string& name) {
     if (Frame() == nullptr || !GetClientRect(Frame(), &r)) {
         return false;
     }
-    return WriteEditorPng(ReadEditorWindow(Frame(), 0, 0, r.right, r.bottom), dir + name + ".png");
+    return WritePixelsPng(ReadWindowPixels(Frame(), 0, 0, r.right, r.bottom), dir + name + ".png");
 }
 
 void EditorFixture::StartFeeding(double peak, uint32_t rate) {

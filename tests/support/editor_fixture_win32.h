@@ -20,26 +20,7 @@
 
 #include "editor/editor_window.h"
 #include "host/plug_in.h"
-
-// Client pixels as 0x00RRGGBB, row by row from the top.
-struct EditorPixels {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;
-    uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
-    bool operator==(const EditorPixels& o) const {
-        return width == o.width && height == o.height && rgb == o.rgb;
-    }
-};
-
-// A rectangle of a device context, read through a 32-bit DIB section.
-EditorPixels ReadEditorPixels(HDC source, int x, int y, int width, int height);
-// What a window shows in its client area, child windows included.
-EditorPixels ReadEditorWindow(HWND window, int x, int y, int width, int height);
-// A piece of a bitmap.
-EditorPixels ReadEditorBitmap(HBITMAP bitmap, int x, int y, int width, int height);
-// A 24-bit PNG (stored deflate).
-bool WriteEditorPng(const EditorPixels& image, const std::string& path);
+#include "tools/harness/editor_pixels.h"
 
 class EditorFixture : public ::testing::Test {
 protected:

@@ -1,0 +1,515 @@
+// kveditor [--dll PATH] [--shots DIR] [--live IN.wav OUT.wav]
+//
+// Plays the part of the player around the plug-in's editor: loads KvMirelFx.wac, walks
+// the component protocol up to the create notification (which opens the editor), and
+// keeps a message loop on this thread while a second thread feeds PCM chunks.
+//
+// Without --live it runs a script and checks each step: the editor starts hidden in
+// the tray (the registry value "Minimized" is removed first), the tray message shows
+// it and writes "Minimized" 0, a full-scale sine lights the input meters at the skin's
+// frame 19, silence lets them fall back to frame 0, a change of rate is handled,
+// clicks on the tabs, the wheel over the input spinner and the shortcuts do what they
+// should, the power toggle bypasses the engine, and the destroy notification saves the
+// configuration file. A PNG screenshot of every tab goes into the shots folder.
+//
+// With --live it plays IN paced in real time, as a player does, with the editor shown
+// and live (the user can watch the meters and change settings), writes the processed
+// OUT, and takes the screenshots when a shots folder is given.
+//
+// Exit codes: 0 success, 1 a check failed, 2 bad arguments or input, 3 output not written.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/component_kit.h"
+#include "tools/harness/editor_pixels.h"
+#include "tools/harness/wav_file.h"
+
+namespace {
+
+constexpr uint32_t CHUNK_FRAMES = 576;
+constexpr UINT EDITOR_TRAY_MESSAGE = 0xBD0;
+constexpr const char* PRODUCT_KEY = "Software\\Korvane\\Mirel\\Velmora";
+constexpr int METER_SKIN = 158;
+
+typedef int32_t(KV_CDECL* InitFn)(HMODULE);
+typedef Dispatchable*(KV_CDECL* EnumComponentFn)();
+
+int failures = 0;
+
+void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void Check(bool ok, const char* what) {
+    Say("%s: %s", ok ? "ok" : "FAIL", what);
+    if (!ok) {
+        ++failures;
+    }
+}
+
+struct HostApi : Dispatchable {
+    HostApi() { table = &TABLE; }
+    std::vector<Dispatchable*> registered;
+    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer, void** args, int32_t count) {
+        if (message == HOST_REGISTER_SERVICE) {
+            static_cast<HostApi*>(self)->registered.push_back(KitArg<Dispatchable*>(args, count, 0));
+        }
+        KitAnswer(answer, int32_t{1});
+        return 1;
+    }
+    static const DispatchTable TABLE;
+};
+const DispatchTable HostApi::TABLE = {&HostApi::Entry};
+
+struct Chunk : Dispatchable {
+    void* data = nullptr;
+    int32_t size = 0, rate = 0, channels = 0, bits = 0;
+    Chunk() { table = &TABLE; }
+    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer, void** args, int32_t count) {
+        auto* c = static_cast<Chunk*>(self);
+        switch (message) {
+        case CHUNK_GET_DATA:
+            KitAnswer(answer, c->data);
+            return 1;
+        case CHUNK_GET_SIZE:
+            KitAnswer(answer, c->size);
+            return 1;
+        case CHUNK_GET_INFO: {
+            const char* key = KitArg<const char*>(args, count, 0);
+            if (key == nullptr) {
+                return 0;
+            }
+            const int32_t v = std::strcmp(key, "srate") == 0 ? c->rate
+                              : std::strcmp(key, "nch") == 0  ? c->channels
+                              : std::strcmp(key, "bps") == 0  ? c->bits
+                                                              : -1;
+            if (v < 0) {
+                return 0;
+            }
+            KitAnswer(answer, v);
+            return 1;
+        }
+        default:
+            return 0;
+        }
+    }
+    static const DispatchTable TABLE;
+};
+const DispatchTable Chunk::TABLE = {&Chunk::Entry};
+
+struct ChunkList : Dispatchable {
+    Chunk* pcm = nullptr;
+    ChunkList() { table = &TABLE; }
+    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer, void** args, int32_t count) {
+        if (message != CHUNK_LIST_GET_CHUNK) {
+            return 0;
+        }
+        const char* type = KitArg<const char*>(args, count, 0);
+        KitAnswer(answer, type != nullptr && std::strcmp(type, CHUNK_TYPE_PCM) == 0
+                              ? static_cast<Dispatchable*>(static_cast<ChunkList*>(self)->pcm)
+                              : static_cast<Dispatchable*>(nullptr));
+        return 1;
+    }
+    static const DispatchTable TABLE;
+};
+const DispatchTable ChunkList::TABLE = {&ChunkList::Entry};
+
+int32_t Feed(Dispatchable* converter, void* data, int32_t bytes, uint32_t rate, int32_t channels, int32_t bits) {
+    Chunk chunk;
+    chunk.data = data;
+    chunk.size = bytes;
+    chunk.rate = int32_t(rate);
+    chunk.channels = channels;
+    chunk.bits = bits;
+    ChunkList list;
+    list.pcm = &chunk;
+    Dispatchable* info = nullptr;
+    Dispatchable* listArg = &list;
+    int32_t kill = 0;
+    int32_t* killArg = &kill;
+    void* args[3] = {&info, &listArg, &killArg};
+    return KitSendInt(converter, CONVERTER_PROCESS_CHUNK, args, 3);
+}
+
+// The feeder of the script: 16-bit stereo sine chunks at a peak and rate the host
+// thread changes, paced in real time.
+struct Feeder {
+    Dispatchable* converter = nullptr;
+    std::atomic<bool> running{true};
+    std::atomic<double> peak{0.0};
+    std::atomic<uint32_t> rate{44100};
+    std::atomic<uint32_t> chunks{0};
+    // Bypass probe: the largest change the plug-in made to a sample of the last chunk.
+    std::atomic<int> lastChange{0};
+
+    static DWORD WINAPI Run(void* param) {
+        auto* f = static_cast<Feeder*>(param);
+        std::vector<int16_t> samples(2 * CHUNK_FRAMES), original;
+        double phase = 0.0;
+        while (f->running.load()) {
+            const uint32_t r = f->rate.load();
+            for (uint32_t i = 0; i < CHUNK_FRAMES; ++i) {
+                const double v = f->peak.load() * std::sin(phase) * 32767.0;
+                phase += 2.0 * 3.141592653589793 * 997.0 / r;
+                samples[2 * i] = samples[2 * i + 1] = int16_t(std::lround(v));
+            }
+            original = samples;
+            Feed(f->converter, samples.data(), int32_t(samples.size() * 2), r, 2, 16);
+            int change = 0;
+            for (size_t i = 0; i < samples.size(); ++i) {
+                change = std::max(change, std::abs(int(samples[i]) - int(original[i])));
+            }
+            f->lastChange.store(change);
+            f->chunks.fetch_add(1);
+            Sleep(CHUNK_FRAMES * 1000 / r);
+        }
+        return 0;
+    }
+};
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        Pump();
+    }
+}
+
+template <typename Done>
+bool PumpUntil(Done done, DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start < ms) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        Pump();
+    }
+    return done();
+}
+
+struct Editor {
+    HWND frame = nullptr;
+    HWND dialog = nullptr;
+
+    HWND At(int x, int y) const {
+        POINT p = {x, y};
+        HWND child = ChildWindowFromPointEx(dialog, p, CWP_SKIPINVISIBLE);
+        return child != nullptr ? child : dialog;
+    }
+    void Click(int x, int y) const {
+        HWND target = At(x, y);
+        POINT p = {x, y};
+        MapWindowPoints(dialog, target, &p, 1);
+        SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        Pump();
+    }
+    void Wheel(int x, int y, int delta) const {
+        POINT p = {x, y};
+        ClientToScreen(dialog, &p);
+        SendMessageA(frame, WM_MOUSEWHEEL, WPARAM(uint32_t(uint16_t(int16_t(delta))) << 16), MAKELPARAM(p.x, p.y));
+        Pump();
+    }
+    void CtrlKey(UINT key) const {
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_CONTROL] = 0x80;
+        SetKeyboardState(state);
+        SendMessageA(frame, WM_KEYDOWN, key, 1);
+        SendMessageA(frame, WM_KEYUP, key, LPARAM(0xC0000001u));
+        state[VK_CONTROL] = 0;
+        SetKeyboardState(state);
+        Pump();
+    }
+    EditorPixels Shows(int x, int y, int w, int h) const { return ReadWindowPixels(dialog, x, y, w, h); }
+};
+
+bool FindEditor(Editor* e) {
+    e->frame = FindWindowA("Korvane Winamp Mirel", nullptr);
+    e->dialog = e->frame != nullptr ? GetWindow(e->frame, GW_CHILD) : nullptr;
+    return e->dialog != nullptr;
+}
+
+void Shot(const Editor& e, const std::string& dir, const char* name) {
+    if (dir.empty()) {
+        return;
+    }
+    PumpFor(80);  // a few canvas frames
+    RECT r;
+    GetClientRect(e.frame, &r);
+    const std::string path = dir + "\\" + name + ".png";
+    Check(WritePixelsPng(ReadWindowPixels(e.frame, 0, 0, r.right, r.bottom), path), ("screenshot " + path).c_str());
+}
+
+uint32_t ReadMinimized(bool* present) {
+    DWORD value = 0, size = sizeof value, type = 0;
+    HKEY key;
+    *present = false;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, PRODUCT_KEY, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        *present = RegQueryValueExA(key, "Minimized", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                       ERROR_SUCCESS &&
+                   type == REG_DWORD;
+        RegCloseKey(key);
+    }
+    return value;
+}
+
+void WriteMinimized(bool set, DWORD value) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, PRODUCT_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+        ERROR_SUCCESS) {
+        if (set) {
+            RegSetValueExA(key, "Minimized", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        } else {
+            RegDeleteValueA(key, "Minimized");
+        }
+        RegCloseKey(key);
+    }
+}
+
+// The meter window at dialog point x shows frame n of the meter skin.
+bool MeterShows(const Editor& e, HMODULE module, int x, int frame) {
+    HWND meter = e.At(x, 150);
+    HBITMAP skin = LoadBitmapA(module, MAKEINTRESOURCEA(METER_SKIN));
+    const bool same = skin != nullptr && meter != e.dialog &&
+                      ReadWindowPixels(meter, 0, 0, 12, 206) == ReadBitmapPixels(skin, frame * 12, 0, 12, 206);
+    if (skin != nullptr) {
+        DeleteObject(skin);
+    }
+    return same;
+}
+
+void RunScript(Editor& e, HMODULE module, Feeder& feeder, const std::string& shots) {
+    Check(!IsWindowVisible(e.frame), "the editor starts hidden without the registry value");
+    SendMessageA(e.dialog, EDITOR_TRAY_MESSAGE, 0, WM_LBUTTONDOWN);
+    Pump();
+    bool present = false;
+    const uint32_t minimized = ReadMinimized(&present);
+    Check(IsWindowVisible(e.frame) && present && minimized == 0, "the tray icon shows it and writes Minimized 0");
+    Shot(e, shots, "welcome");
+
+    feeder.peak.store(1.0);
+    Check(PumpUntil([&] { return MeterShows(e, module, 448, 19) && MeterShows(e, module, 463, 19); }, 3000),
+          "a 0 dBFS sine lights both input meters at frame 19");
+    Shot(e, shots, "meters-full-scale");
+    feeder.peak.store(0.0);
+    Check(PumpUntil([&] { return MeterShows(e, module, 448, 0) && MeterShows(e, module, 504, 0); }, 3000),
+          "after silence the meters fall back to frame 0");
+    feeder.rate.store(48000);
+    feeder.peak.store(0.5);
+    const uint32_t before = feeder.chunks.load();
+    Check(PumpUntil([&] { return feeder.chunks.load() > before + 10; }, 3000), "a rate change is handled");
+
+    struct Tab {
+        int x, y;
+        const char* name;
+    } tabs[] = {{50, 359, "tab-equalizer"}, {120, 397, "tab-room"}, {50, 435, "tab-tube-amp"}};
+    for (const Tab& t : tabs) {
+        const EditorPixels was = e.Shows(31, 340, 38, 114);
+        e.Click(t.x, t.y);
+        Check(!(e.Shows(31, 340, 38, 114) == was), (std::string("a click selects ") + t.name).c_str());
+        Shot(e, shots, t.name);
+    }
+    e.Click(351, 361);
+    Shot(e, shots, "presets");
+    e.Click(351, 361);
+
+    const EditorPixels inputText = e.Shows(447, 347, 76, 26);
+    e.Wheel(421, 362, 120);
+    PumpFor(50);
+    Check(!(e.Shows(447, 347, 76, 26) == inputText), "the wheel over the input spinner changes the input gain");
+    e.Wheel(421, 362, -120);
+    PumpFor(50);
+    Check(e.Shows(447, 347, 76, 26) == inputText, "and back");
+
+    const EditorPixels tabsBefore = e.Shows(31, 340, 38, 114);
+    e.CtrlKey('2');
+    Check(!(e.Shows(31, 340, 38, 114) == tabsBefore), "Ctrl+2 selects the room tab");
+    e.CtrlKey('1');
+
+    e.Click(351, 429);  // power off: the engine is bypassed
+    const uint32_t mark = feeder.chunks.load();
+    PumpUntil([&] { return feeder.chunks.load() > mark + 3; }, 2000);
+    // Bypassed, only the conversion to floats and back (with its tiny offsets) remains.
+    Say("largest change bypassed: %d", feeder.lastChange.load());
+    Check(feeder.lastChange.load() <= 1, "the power toggle bypasses the engine");
+    e.Click(351, 429);
+    const uint32_t mark2 = feeder.chunks.load();
+    PumpUntil([&] { return feeder.chunks.load() > mark2 + 3; }, 2000);
+    Say("largest change processed: %d", feeder.lastChange.load());
+    Check(feeder.lastChange.load() > 1, "and turns it on again");
+    SendMessageA(e.frame, WM_CLOSE, 0, 0);
+    Pump();
+    Check(IsWindow(e.frame) && IsWindowVisible(e.frame), "WM_CLOSE leaves the editor open");
+}
+
+struct LiveJob {
+    Dispatchable* converter;
+    WavFile* wav;
+    uint32_t wrong = 0;
+    static DWORD WINAPI Run(void* param) {
+        auto* j = static_cast<LiveJob*>(param);
+        const uint32_t frameBytes = j->wav->FrameBytes();
+        const uint32_t frames = j->wav->Frames();
+        const DWORD start = GetTickCount();
+        for (uint32_t at = 0; at < frames; at += CHUNK_FRAMES) {
+            const uint32_t n = frames - at < CHUNK_FRAMES ? frames - at : CHUNK_FRAMES;
+            if (Feed(j->converter, j->wav->data.data() + size_t(at) * frameBytes, int32_t(n * frameBytes),
+                     j->wav->rate, j->wav->channels, j->wav->bits) != int32_t(n)) {
+                ++j->wrong;
+            }
+            // Paced as a player plays: chunk k leaves no earlier than its own time.
+            const uint64_t due = uint64_t(at + n) * 1000 / j->wav->rate;
+            const DWORD now = GetTickCount() - start;
+            if (due > now) {
+                Sleep(DWORD(due - now));
+            }
+        }
+        return 0;
+    }
+};
+
+std::string FolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string library = FolderOf(self) + "\\KvMirelFx.wac";
+    std::string shots, liveIn, liveOut;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dll") == 0 && i + 1 < argc) {
+            library = argv[++i];
+        } else if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
+            shots = argv[++i];
+        } else if (std::strcmp(argv[i], "--live") == 0 && i + 2 < argc) {
+            liveIn = argv[++i];
+            liveOut = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: kveditor [--dll PATH] [--shots DIR] [--live IN.wav OUT.wav]\n");
+            return 2;
+        }
+    }
+    WavFile wav;
+    if (!liveIn.empty()) {
+        std::string error;
+        if (!ReadWavFile(liveIn, &wav, &error)) {
+            std::fprintf(stderr, "kveditor: %s: %s\n", liveIn.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    if (!shots.empty()) {
+        CreateDirectoryA(shots.c_str(), nullptr);
+    }
+    // Script: the editor starts hidden. Live: it shows at once.
+    WriteMinimized(!liveIn.empty(), 0);
+
+    HMODULE module = LoadLibraryA(library.c_str());
+    if (module == nullptr) {
+        std::fprintf(stderr, "kveditor: cannot load %s\n", library.c_str());
+        return 2;
+    }
+    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(module, "WAC_init")));
+    auto enumComponent =
+        reinterpret_cast<EnumComponentFn>(reinterpret_cast<void*>(GetProcAddress(module, "WAC_enumComponent")));
+    Dispatchable* component = init != nullptr && enumComponent != nullptr && init(module) == 1 ? enumComponent() : nullptr;
+    if (component == nullptr) {
+        std::fprintf(stderr, "kveditor: %s is not a component\n", library.c_str());
+        return 2;
+    }
+    HostApi api;
+    Dispatchable* apiArg = &api;
+    void* apiArgs[1] = {&apiArg};
+    KitSend(component, COMPONENT_REGISTER_SERVICES, nullptr, apiArgs, 1);
+    Dispatchable* factory = api.registered.empty() ? nullptr : api.registered[0];
+    Dispatchable* converter = factory != nullptr ? static_cast<Dispatchable*>(KitSendPointer(factory, FACTORY_GET_INTERFACE)) : nullptr;
+    Check(converter != nullptr, "the converter service");
+    if (converter == nullptr) {
+        return 1;
+    }
+    KitSend(component, COMPONENT_ON_CREATE);
+    Editor e;
+    Check(FindEditor(&e), "the editor window exists after the create notification");
+
+    if (liveIn.empty()) {
+        if (e.dialog != nullptr) {
+            Feeder feeder;
+            feeder.converter = converter;
+            HANDLE thread = CreateThread(nullptr, 0, &Feeder::Run, &feeder, 0, nullptr);
+            RunScript(e, module, feeder, shots);
+            feeder.running.store(false);
+            while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+                Pump();
+            }
+            CloseHandle(thread);
+        }
+    } else {
+        Say("playing %s live: %u Hz, %u bits, %u channel(s), %u frames", liveIn.c_str(), wav.rate, wav.bits,
+            wav.channels, wav.Frames());
+        LiveJob job = {converter, &wav};
+        HANDLE thread = CreateThread(nullptr, 0, &LiveJob::Run, &job, 0, nullptr);
+        while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+            Pump();
+        }
+        CloseHandle(thread);
+        Check(job.wrong == 0, "every chunk processed");
+        if (e.dialog != nullptr && !shots.empty()) {
+            Shot(e, shots, "live-end");
+        }
+    }
+
+    char configPath[MAX_PATH];
+    const std::string config = FolderOf(library) + "\\KvMirel.cfg";
+    std::strncpy(configPath, config.c_str(), MAX_PATH - 1);
+    configPath[MAX_PATH - 1] = 0;
+    KitSend(component, COMPONENT_ON_DESTROY);
+    Pump();
+    Check(FindWindowA("Korvane Winamp Mirel", nullptr) == nullptr, "the destroy notification closes the editor");
+    if (liveIn.empty()) {
+        Check(GetFileAttributesA(configPath) != INVALID_FILE_ATTRIBUTES, "the configuration file is saved");
+    }
+    Dispatchable* converterArg = converter;
+    void* releaseArgs[1] = {&converterArg};
+    KitSend(factory, FACTORY_RELEASE_INTERFACE, nullptr, releaseArgs, 1);
+    KitSend(component, COMPONENT_DEREGISTER_SERVICES, nullptr, apiArgs, 1);
+    FreeLibrary(module);
+
+    if (!liveIn.empty() && failures == 0) {
+        const std::string partial = liveOut + ".partial";
+        if (!WriteWavFile(partial, wav) || !MoveFileExA(partial.c_str(), liveOut.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            DeleteFileA(partial.c_str());
+            std::fprintf(stderr, "kveditor: cannot write %s\n", liveOut.c_str());
+            return 3;
+        }
+        Say("wrote %s", liveOut.c_str());
+    }
+    if (failures == 0) {
+        Say("all checks passed");
+    } else {
+        Say("%d check(s) failed", failures);
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -478,6 +478,14 @@ int main(int argc, char** argv) {
         Check(job.wrong == 0, "every chunk processed");
         if (e.dialog != nullptr && !shots.empty()) {
             Shot(e, shots, "live-end");
+            const struct {
+                int x, y;
+                const char* name;
+            } tabs[] = {{50, 359, "live-equalizer"}, {120, 397, "live-room"}, {50, 435, "live-tube-amp"}};
+            for (const auto& t : tabs) {
+                e.Click(t.x, t.y);
+                Shot(e, shots, t.name);
+            }
         }
     }
 

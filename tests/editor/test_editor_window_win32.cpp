@@ -410,3 +410,25 @@ TEST(EditorHarness, ScriptPassesAndLeavesScreenshots) {
     }
     EXPECT_TRUE(FileExists(folder + "KvMirel.cfg"));
 }
+
+TEST_F(EditorWindowTest, ControlMessagesAreMatchedAgainstTheDialogsOwnControls) {
+    WriteConfig(ConfigPath(), CONFIG_VERSION, NoWelcomeBlock(0));
+    OpenEditor(true);
+    EditorWindow* e = Editor();
+    ASSERT_NE(e, nullptr);
+    // Words that name no control of the dialog: a wild pointer, a foreign control.
+    BitmapButton stranger;
+    for (WPARAM word : {WPARAM(0), WPARAM(0x12345678), reinterpret_cast<WPARAM>(&stranger),
+                        reinterpret_cast<WPARAM>(e) + 3}) {
+        SendMessageA(Dialog(), WM_EDITOR_CONTROL_NOTIFY, word, 0);
+        SendMessageA(Dialog(), WM_EDITOR_CONTROL_PRESSED, word, 0);
+        SendMessageA(Dialog(), WM_EDITOR_SELECT_PRESET, word, 0);
+    }
+    EXPECT_EQ(e->pressedControl, nullptr);
+    EXPECT_TRUE(e->equalizerScreen->visible);
+    // The dialog's own control is heard.
+    SendMessageA(Dialog(), WM_EDITOR_CONTROL_NOTIFY, reinterpret_cast<WPARAM>(&e->tabLabels[1]), 0);
+    EXPECT_TRUE(e->roomScreen->visible);
+    SendMessageA(Dialog(), WM_EDITOR_CONTROL_PRESSED, reinterpret_cast<WPARAM>(e->gainKnobs[0].Window()), 0);
+    EXPECT_EQ(e->pressedControl, e->gainKnobs[0].Window());
+}

@@ -11,6 +11,7 @@
 #include "settings/registry_settings.h"
 
 bool EditorDialog::failControlsForTest = false;
+std::atomic<int> EditorDialog::trayIconsShown{0};
 void (*EditorDialog::helpHookForTest)(uint32_t topic) = nullptr;
 
 namespace {
@@ -63,7 +64,11 @@ void EditorDialog::AddTrayIcon() {
     if (trayIcon.hWnd == dialogWindow && trayIcon.hWnd != nullptr) {
         // Again, after the shell restarted: the record is filled already. An icon the
         // shell still shows makes the add fail, and it stays added.
-        trayAdded = Shell_NotifyIconA(NIM_ADD, &trayIcon) != FALSE || trayAdded;
+        const bool added = Shell_NotifyIconA(NIM_ADD, &trayIcon) != FALSE;
+        if (added && !trayAdded) {
+            trayIconsShown.fetch_add(1);
+        }
+        trayAdded = added || trayAdded;
         return;
     }
     trayIcon = {};
@@ -78,6 +83,9 @@ void EditorDialog::AddTrayIcon() {
                                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     std::strncpy(trayIcon.szTip, TRAY_TIP, sizeof(trayIcon.szTip) - 1);
     trayAdded = Shell_NotifyIconA(NIM_ADD, &trayIcon) != FALSE;
+    if (trayAdded) {
+        trayIconsShown.fetch_add(1);
+    }
 }
 
 bool EditorDialog::OnInitDialog(HWND dialog) {
@@ -187,6 +195,7 @@ void EditorDialog::Shutdown() {
     if (trayAdded) {
         Shell_NotifyIconA(NIM_DELETE, &trayIcon);
         trayAdded = false;
+        trayIconsShown.fetch_sub(1);
     }
     if (trayIcon.hIcon != nullptr) {
         DestroyIcon(trayIcon.hIcon);

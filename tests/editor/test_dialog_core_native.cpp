@@ -8,6 +8,8 @@
 
 #include "editor/credits/credits_game.h"
 #include "editor/dialog_core.h"
+#include "editor/editor_dialog.h"
+#include "settings/registry_settings.h"
 #include "editor/equalizer/equalizer_screen.h"
 #include "editor/overlays/status_overlay.h"
 #include "editor/presets/presets_panel.h"
@@ -340,4 +342,16 @@ TEST_F(DialogCoreTest, MetersTakeThePeaksOncePerTick) {
     EXPECT_EQ(engine.CallsOf("TakePeaks").size(), 1u);
     core->UpdateMeters(frames);
     EXPECT_EQ(frames[0], 18) << "the engine's peaks were zeroed by the take";
+}
+
+TEST(EditorRegistry, StartsMinimizedUnlessTheValueSaysZero) {
+    RegistryKey::Delete(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY);
+    EXPECT_TRUE(ReadStartMinimizedSetting()) << "a missing value starts the editor in the tray";
+    ASSERT_TRUE(WriteRegDword(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY, MINIMIZED_VALUE, 0));
+    EXPECT_FALSE(ReadStartMinimizedSetting());
+    ASSERT_TRUE(WriteRegDword(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY, MINIMIZED_VALUE, 1));
+    EXPECT_TRUE(ReadStartMinimizedSetting());
+    ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY, MINIMIZED_VALUE, "0"));
+    EXPECT_TRUE(ReadStartMinimizedSetting()) << "a value of another type counts as missing";
+    RegistryKey::Delete(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY);
 }

@@ -93,6 +93,9 @@ TEST_F(EditorWindowTest, FrameHasItsClassTitleClientSizeAndRoundRegion) {
     DeleteObject(region);
     EXPECT_TRUE(IsWindowVisible(frame));
     EXPECT_TRUE(Editor()->TrayIconAdded());
+    EXPECT_EQ(EditorDialog::TrayIconsShown(), 1);
+    CloseEditor();
+    EXPECT_EQ(EditorDialog::TrayIconsShown(), 0);
 }
 
 TEST_F(EditorWindowTest, StartsHiddenWithoutTheValueAndTheTrayShowsIt) {
@@ -285,6 +288,7 @@ TEST_F(EditorWindowTest, AFailureAfterTheDialogExistsLeavesNoWindowAndNoIcon) {
     ASSERT_NE(plugIn, nullptr);
     EXPECT_EQ(Editor(), nullptr) << "the plug-in goes on without an editor";
     EXPECT_EQ(FindWindowA("Korvane Winamp Mirel", nullptr), nullptr);
+    EXPECT_EQ(EditorDialog::TrayIconsShown(), 0) << "the icon was removed before the windows went";
     PumpFor(150);  // a refresh thread left behind would keep sending render requests
     // Audio still runs through the plug-in.
     StartFeeding(0.5);

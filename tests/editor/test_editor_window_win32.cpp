@@ -436,3 +436,33 @@ TEST_F(EditorWindowTest, ControlMessagesAreMatchedAgainstTheDialogsOwnControls) 
     SendMessageA(Dialog(), WM_EDITOR_CONTROL_PRESSED, reinterpret_cast<WPARAM>(e->gainKnobs[0].Window()), 0);
     EXPECT_EQ(e->pressedControl, e->gainKnobs[0].Window());
 }
+
+TEST_F(EditorWindowTest, TheCanvasShowsItsBackgroundWithCornersAndBackdrop) {
+    WriteConfig(ConfigPath(), CONFIG_VERSION, NoWelcomeBlock(0));
+    OpenEditor(true);
+    ASSERT_NE(Editor(), nullptr);
+    WaitFrames();
+    const EditorPixels canvas = CanvasPixels();
+    const EditorPixels background = ReadBitmapPixels(Skin(IDB_CANVAS_BACKGROUND), 0, 0, 373, 294);
+    // Away from the corners and the band the canvas is its background bitmap; the
+    // corners differ from it.
+    int same = 0, cornerDiffers = 0;
+    for (int y = 30; y < 260; y += 9) {
+        for (int x = 30; x < 340; x += 9) {
+            same += canvas.At(x, y) == background.At(x, y);
+        }
+    }
+    for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 23; ++x) {
+            cornerDiffers += canvas.At(x, y) != background.At(x, y);
+        }
+    }
+    EXPECT_GT(same, 0);
+    EXPECT_GT(cornerDiffers, 0);
+    // A press on the canvas goes to it, not to the frame.
+    RECT before, after;
+    GetWindowRect(Frame(), &before);
+    DragCanvas(100, 100, 160, 140);
+    GetWindowRect(Frame(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+}

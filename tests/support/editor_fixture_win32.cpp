@@ -171,6 +171,25 @@ void EditorFixture::DoubleClickAt(int x, int y) {
     Pump();
 }
 
+void EditorFixture::ClickCanvas(int x, int y) {
+    const LPARAM at = MAKELPARAM(x + 26, y + 26);
+    SendMessageA(Dialog(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(Dialog(), WM_LBUTTONUP, 0, at);
+    Pump();
+}
+
+void EditorFixture::DragCanvas(int x0, int y0, int x1, int y1) {
+    SendMessageA(Dialog(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0 + 26, y0 + 26));
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        const int x = x0 + (x1 - x0) * i / steps + 26;
+        const int y = y0 + (y1 - y0) * i / steps + 26;
+        SendMessageA(Dialog(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    }
+    SendMessageA(Dialog(), WM_LBUTTONUP, 0, MAKELPARAM(x1 + 26, y1 + 26));
+    Pump();
+}
+
 void EditorFixture::WheelAt(int x, int y, int delta) {
     POINT p = {x, y};
     ClientToScreen(Dialog(), &p);

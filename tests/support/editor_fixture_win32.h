@@ -56,6 +56,16 @@ protected:
     // A key pressed and released at the frame with Ctrl and Shift held as asked.
     void Key(UINT virtualKey, bool ctrl = false, bool shift = false);
 
+    // The canvas (the screens' surface) lies at dialog (26, 26): these take canvas
+    // coordinates. A press, moves and a release, as the dialog receives them.
+    void ClickCanvas(int x, int y);
+    void DragCanvas(int x0, int y0, int x1, int y1);
+    void WheelCanvas(int x, int y, int delta) { WheelAt(x + 26, y + 26, delta); }
+    // Lets the refresh thread draw a few frames, then reads what the canvas shows.
+    void WaitFrames(int frames = 3) { PumpFor(20 * frames + 10); }
+    uint32_t CanvasPixel(int x, int y) const { return PixelAt(x + 26, y + 26); }
+    EditorPixels CanvasPixels() const { return DialogPixels(26, 26, 373, 294); }
+
     // What the dialog shows at a point, or in a rectangle (dialog coordinates).
     uint32_t PixelAt(int x, int y) const;
     EditorPixels DialogPixels(int x, int y, int width, int height) const;

@@ -378,6 +378,14 @@ TEST_F(EditorWindowTest, APressBesideTheCanvasDragsTheFrame) {
     RECT still;
     GetWindowRect(Frame(), &still);
     EXPECT_TRUE(EqualRect(&still, &after));
+    // The pointer is left resting where the next pointer test's windows are not, and
+    // only once the display has taken every move of this test.
+    SetCursorPos(5, 795);
+    PumpUntil([] {
+        POINT p;
+        return GetCursorPos(&p) && p.x == 5 && p.y == 795;
+    });
+    PumpFor(150);
     ReleaseMutex(pointer);
     CloseHandle(pointer);
 }

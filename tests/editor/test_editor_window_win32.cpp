@@ -20,6 +20,19 @@ namespace {
 
 class EditorWindowTest : public EditorFixture {};
 
+// Serialises the tests that inject input or move the display's pointer.
+class InputLock {
+public:
+    InputLock() : mutex_(CreateMutexA(nullptr, FALSE, "KvControlTestPointer")) { WaitForSingleObject(mutex_, 60000); }
+    ~InputLock() {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+
+private:
+    HANDLE mutex_;
+};
+
 std::vector<char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -131,8 +144,13 @@ TEST_F(EditorWindowTest, CtrlDigitsSwitchTabsAndCloseLeavesTheFrame) {
 
     SendMessageA(Frame(), WM_CLOSE, 0, 0);
     Pump();
-    Key(VK_F4, true);
-    PumpFor(50);
+    {
+        InputLock input;  // Ctrl+F4 reads the asynchronous key state: a real Ctrl press
+        keybd_event(VK_CONTROL, 0, 0, 0);
+        Key(VK_F4, true);
+        keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+        PumpFor(50);
+    }
     ASSERT_NE(Editor(), nullptr);
     EXPECT_TRUE(IsWindow(Frame()));
     EXPECT_TRUE(IsWindowVisible(Frame()));
@@ -199,14 +217,15 @@ TEST_F(EditorWindowTest, F1OpensTheMainHelpTopicAndTheBitDepthButtonItsOwn) {
     EditorDialog::helpHookForTest = &RecordHelp;
     OpenEditor(true);
     ASSERT_NE(Editor(), nullptr);
-    SetFocus(Frame());
-    PostMessageA(Frame(), WM_KEYDOWN, VK_F1, 1);
-    PumpFor(50);
-    if (helpTopics.empty()) {
-        // Wine's default key handling may not turn F1 into WM_HELP; the editor's own
-        // handling of WM_HELP is what this test is about.
-        HELPINFO info = {sizeof(HELPINFO), HELPINFO_WINDOW, 0, nullptr, 0, {0, 0}};
-        SendMessageA(Frame(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    {
+        // A real key press: the system turns F1 into WM_HELP for the focus window.
+        InputLock input;
+        SetForegroundWindow(Frame());
+        SetFocus(Frame());
+        keybd_event(VK_F1, 0, 0, 0);
+        keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0);
+        PumpUntil([] { return !helpTopics.empty(); }, 1000);
+        PumpFor(50);
     }
     ASSERT_EQ(helpTopics.size(), 1u);
     EXPECT_EQ(helpTopics[0], 1u);
@@ -350,8 +369,7 @@ TEST_F(EditorWindowTest, TabButtonsAndTheirCaptionsSelectTheirScreens) {
 }
 
 TEST_F(EditorWindowTest, APressBesideTheCanvasDragsTheFrame) {
-    HANDLE pointer = CreateMutexA(nullptr, FALSE, "KvControlTestPointer");
-    WaitForSingleObject(pointer, 60000);
+    InputLock pointer;
     OpenEditor(true);
     ASSERT_NE(Editor(), nullptr);
     RECT before;
@@ -386,8 +404,6 @@ TEST_F(EditorWindowTest, APressBesideTheCanvasDragsTheFrame) {
         return GetCursorPos(&p) && p.x == 5 && p.y == 795;
     });
     PumpFor(150);
-    ReleaseMutex(pointer);
-    CloseHandle(pointer);
 }
 
 // The editor harness with the real library: its script passes and leaves a screenshot
@@ -473,4 +489,23 @@ TEST_F(EditorWindowTest, TheCanvasShowsItsBackgroundWithCornersAndBackdrop) {
     DragCanvas(100, 100, 160, 140);
     GetWindowRect(Frame(), &after);
     EXPECT_TRUE(EqualRect(&before, &after));
+}
+
+TEST_F(EditorWindowTest, TheTrayButtonHidesTheEditorAndRemembersItsPlace) {
+    OpenEditor(true);
+    ASSERT_NE(Editor(), nullptr);
+    SetWindowPos(Frame(), nullptr, 210, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ClickAt(531, 21);
+    EXPECT_FALSE(IsWindowVisible(Frame()));
+    uint32_t minimized = 7;
+    ASSERT_TRUE(ReadMinimizedValue(&minimized));
+    EXPECT_EQ(minimized, 1u);
+    EXPECT_EQ(Editor()->store.settings.windowLeft, 210);
+    EXPECT_EQ(Editor()->store.settings.windowTop, 130);
+    // Rendering goes on while hidden: hiding is not minimising.
+    EXPECT_EQ(Editor()->active.load(), 1);
+    SendMessageA(Dialog(), WM_EDITOR_TRAY, 0, WM_MOUSEMOVE);
+    EXPECT_FALSE(IsWindowVisible(Frame())) << "only a press on the icon shows it";
+    SendMessageA(Dialog(), WM_EDITOR_TRAY, 0, WM_LBUTTONDOWN);
+    EXPECT_TRUE(IsWindowVisible(Frame()));
 }

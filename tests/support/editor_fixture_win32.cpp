@@ -199,30 +199,19 @@ void EditorFixture::WheelAt(int x, int y, int delta) {
 }
 
 void EditorFixture::Key(UINT virtualKey, bool ctrl, bool shift) {
-    // The modifiers as both key-state readers see them: the injected presses update
-    // the asynchronous state, the keyboard state array the thread's own.
+    // The modifiers as the thread's key state shows them (what the canvas reads); no
+    // input is injected, so other processes' tests see nothing of it.
     BYTE state[256];
     GetKeyboardState(state);
-    auto hold = [&](UINT vk, bool down) {
-        keybd_event(BYTE(vk), 0, down ? 0 : KEYEVENTF_KEYUP, 0);
-        state[vk] = down ? 0x80 : 0;
-    };
-    if (ctrl) {
-        hold(VK_CONTROL, true);
-    }
-    if (shift) {
-        hold(VK_SHIFT, true);
-    }
+    const BYTE ctrlWas = state[VK_CONTROL], shiftWas = state[VK_SHIFT];
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(state);
     SendMessageA(Frame(), WM_KEYDOWN, virtualKey, 1);
     Pump();
     SendMessageA(Frame(), WM_KEYUP, virtualKey, LPARAM(0xC0000001u));
-    if (ctrl) {
-        hold(VK_CONTROL, false);
-    }
-    if (shift) {
-        hold(VK_SHIFT, false);
-    }
+    state[VK_CONTROL] = ctrlWas;
+    state[VK_SHIFT] = shiftWas;
     SetKeyboardState(state);
     Pump();
 }

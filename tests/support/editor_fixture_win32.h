@@ -53,7 +53,8 @@ protected:
     // Wheel notches (120 per notch, positive away from the user) with the pointer at a
     // dialog point, delivered to the frame (the editor's keyboard focus) as Windows does.
     void WheelAt(int x, int y, int delta);
-    // A key pressed and released at the frame with Ctrl and Shift held as asked.
+    // A key pressed and released at the frame with Ctrl and Shift held as asked (in
+    // this thread's key state; GetAsyncKeyState does not see them).
     void Key(UINT virtualKey, bool ctrl = false, bool shift = false);
 
     // The canvas (the screens' surface) lies at dialog (26, 26): these take canvas

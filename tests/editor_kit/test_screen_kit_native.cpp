@@ -38,6 +38,7 @@ TEST_F(ScreenKit, BuildersGiveTheEditorsLookAndCallBack) {
     EXPECT_EQ(slider->flags, 37u);
     EXPECT_EQ(slider->colour, SLIDER_COLOUR);
     EXPECT_FLOAT_EQ(slider->value, 0.5f);
+    EXPECT_FLOAT_EQ(changed, 0.0f);  // setting the default calls nothing back
     const SaturationSliderDesc whole = {20, 60, 200, 10, 0.0f, 100.0f, 50.0f, 1, 801};
     EXPECT_EQ(AddSlider(page, pageFont, whole, nullptr, nullptr)->flags, 21u);
     const SliderDesc one = {20, 80, 200, 10, -30.0f, 0.0f, -1.8f, 800};

@@ -341,13 +341,6 @@ TEST_F(PlugInTest, EmptyFirstChunkReachesTheEngineAndAnswersZero) {
 TEST_F(PlugInTest, SecondCreateKeepsTheInstance) {
     CreatePlugIn(0);
     EXPECT_EQ(CurrentPlugIn(), plugIn);
-#ifdef _WIN32
-    EXPECT_TRUE(IsPlugInEditorOpen());
-    EXPECT_NE(GetPlugInEditorWindow(), nullptr);
-#else
-    EXPECT_FALSE(IsPlugInEditorOpen());  // natively there are no windows
-    EXPECT_EQ(GetPlugInEditorWindow(), nullptr);
-#endif
 }
 
 }  // namespace

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/component_kit.h"
 #include "tools/harness/editor_pixels.h"
+#include "tools/harness/player_side.h"
 #include "tools/harness/wav_file.h"
 
 namespace {
@@ -38,9 +38,6 @@ constexpr uint32_t CHUNK_FRAMES = 576;
 constexpr UINT EDITOR_TRAY_MESSAGE = 0xBD0;
 constexpr const char* PRODUCT_KEY = "Software\\Korvane\\Mirel\\Velmora";
 constexpr int METER_SKIN = 158;
-
-typedef int32_t(KV_CDECL* InitFn)(HMODULE);
-typedef Dispatchable*(KV_CDECL* EnumComponentFn)();
 
 int failures = 0;
 
@@ -60,94 +57,84 @@ void Check(bool ok, const char* what) {
     }
 }
 
-struct HostApi : Dispatchable {
-    HostApi() { table = &TABLE; }
-    std::vector<Dispatchable*> registered;
-    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer, void** args, int32_t count) {
-        if (message == HOST_REGISTER_SERVICE) {
-            static_cast<HostApi*>(self)->registered.push_back(KitArg<Dispatchable*>(args, count, 0));
+// The player's API object: keeps the factory the component registers.
+struct HostApi : player::PlayerSideObject {
+    std::vector<PlayerObject*> registered;
+    int _dispatch(int msg, void* retval, void** params, int nparam) override {
+        CheckCall("API object", msg,
+                  {player::API_REGISTER_SERVICE, player::API_DEREGISTER_SERVICE, player::API_SERVICE_OWNER,
+                   player::API_REGISTER_CONFIG, player::API_DEREGISTER_CONFIG});
+        if (msg == player::API_REGISTER_SERVICE) {
+            registered.push_back(player::Arg<PlayerObject*>(params, nparam, 0));
         }
-        KitAnswer(answer, int32_t{1});
+        player::Answer(retval, 1);
         return 1;
     }
-    static const DispatchTable TABLE;
 };
-const DispatchTable HostApi::TABLE = {&HostApi::Entry};
 
-struct Chunk : Dispatchable {
+struct Chunk : player::PlayerSideObject {
     void* data = nullptr;
-    int32_t size = 0, rate = 0, channels = 0, bits = 0;
-    Chunk() { table = &TABLE; }
-    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer, void** args, int32_t count) {
-        auto* c = static_cast<Chunk*>(self);
-        switch (message) {
-        case CHUNK_GET_DATA:
-            KitAnswer(answer, c->data);
+    int size = 0, rate = 0, channels = 0, bits = 0;
+    int _dispatch(int msg, void* retval, void** params, int nparam) override {
+        CheckCall("chunk", msg, {player::CHUNK_DATA, player::CHUNK_SIZE, player::CHUNK_INFO});
+        switch (msg) {
+        case player::CHUNK_DATA:
+            player::Answer(retval, data);
             return 1;
-        case CHUNK_GET_SIZE:
-            KitAnswer(answer, c->size);
+        case player::CHUNK_SIZE:
+            player::Answer(retval, size);
             return 1;
-        case CHUNK_GET_INFO: {
-            const char* key = KitArg<const char*>(args, count, 0);
+        default: {
+            const char* key = player::Arg<const char*>(params, nparam, 0);
             if (key == nullptr) {
                 return 0;
             }
-            const int32_t v = std::strcmp(key, "srate") == 0 ? c->rate
-                              : std::strcmp(key, "nch") == 0  ? c->channels
-                              : std::strcmp(key, "bps") == 0  ? c->bits
-                                                              : -1;
+            const int v = std::strcmp(key, "srate") == 0 ? rate
+                          : std::strcmp(key, "nch") == 0  ? channels
+                          : std::strcmp(key, "bps") == 0  ? bits
+                                                          : -1;
             if (v < 0) {
                 return 0;
             }
-            KitAnswer(answer, v);
+            player::Answer(retval, v);
             return 1;
         }
-        default:
-            return 0;
         }
     }
-    static const DispatchTable TABLE;
 };
-const DispatchTable Chunk::TABLE = {&Chunk::Entry};
 
-struct ChunkList : Dispatchable {
+struct ChunkList : player::PlayerSideObject {
     Chunk* pcm = nullptr;
-    ChunkList() { table = &TABLE; }
-    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer, void** args, int32_t count) {
-        if (message != CHUNK_LIST_GET_CHUNK) {
-            return 0;
-        }
-        const char* type = KitArg<const char*>(args, count, 0);
-        KitAnswer(answer, type != nullptr && std::strcmp(type, CHUNK_TYPE_PCM) == 0
-                              ? static_cast<Dispatchable*>(static_cast<ChunkList*>(self)->pcm)
-                              : static_cast<Dispatchable*>(nullptr));
+    int _dispatch(int msg, void* retval, void** params, int nparam) override {
+        CheckCall("chunk list", msg, {player::LIST_CHUNK_OF_TYPE});
+        const char* type = player::Arg<const char*>(params, nparam, 0);
+        PlayerObject* chunk = type != nullptr && std::strcmp(type, "PCM") == 0 ? pcm : nullptr;
+        player::Answer(retval, chunk);
         return 1;
     }
-    static const DispatchTable TABLE;
 };
-const DispatchTable ChunkList::TABLE = {&ChunkList::Entry};
 
-int32_t Feed(Dispatchable* converter, void* data, int32_t bytes, uint32_t rate, int32_t channels, int32_t bits) {
+int Feed(PlayerObject* converter, void* data, int bytes, uint32_t rate, int channels, int bits) {
     Chunk chunk;
     chunk.data = data;
     chunk.size = bytes;
-    chunk.rate = int32_t(rate);
+    chunk.rate = int(rate);
     chunk.channels = channels;
     chunk.bits = bits;
     ChunkList list;
     list.pcm = &chunk;
-    Dispatchable* info = nullptr;
-    Dispatchable* listArg = &list;
-    int32_t kill = 0;
-    int32_t* killArg = &kill;
+    PlayerObject* info = nullptr;
+    PlayerObject* listArg = &list;
+    int kill = 0;
+    int* killArg = &kill;
     void* args[3] = {&info, &listArg, &killArg};
-    return KitSendInt(converter, CONVERTER_PROCESS_CHUNK, args, 3);
+    return player::Ask(converter, "converter", player::CONVERTER_PROCESS, 0, args, 3);
 }
 
 // The feeder of the script: 16-bit stereo sine chunks at a peak and rate the host
 // thread changes, paced in real time.
 struct Feeder {
-    Dispatchable* converter = nullptr;
+    PlayerObject* converter = nullptr;
     std::atomic<bool> running{true};
     std::atomic<double> peak{0.0};
     std::atomic<uint32_t> rate{44100};
@@ -243,8 +230,28 @@ struct Editor {
     EditorPixels Shows(int x, int y, int w, int h) const { return ReadWindowPixels(dialog, x, y, w, h); }
 };
 
+// The editor frame of this process (other programs may show theirs at the same time).
+HWND FindOwnFrame() {
+    struct Search {
+        HWND found = nullptr;
+        static BOOL CALLBACK Visit(HWND window, LPARAM context) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (process == GetCurrentProcessId() && std::strcmp(name, "Korvane Winamp Mirel") == 0) {
+                reinterpret_cast<Search*>(context)->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        }
+    } search;
+    EnumWindows(&Search::Visit, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 bool FindEditor(Editor* e) {
-    e->frame = FindWindowA("Korvane Winamp Mirel", nullptr);
+    e->frame = FindOwnFrame();
     e->dialog = e->frame != nullptr ? GetWindow(e->frame, GW_CHILD) : nullptr;
     return e->dialog != nullptr;
 }
@@ -363,7 +370,7 @@ void RunScript(Editor& e, HMODULE module, Feeder& feeder, const std::string& sho
 }
 
 struct LiveJob {
-    Dispatchable* converter;
+    PlayerObject* converter;
     WavFile* wav;
     uint32_t wrong = 0;
     static DWORD WINAPI Run(void* param) {
@@ -432,25 +439,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kveditor: cannot load %s\n", library.c_str());
         return 2;
     }
-    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(module, "WAC_init")));
-    auto enumComponent =
-        reinterpret_cast<EnumComponentFn>(reinterpret_cast<void*>(GetProcAddress(module, "WAC_enumComponent")));
-    Dispatchable* component = init != nullptr && enumComponent != nullptr && init(module) == 1 ? enumComponent() : nullptr;
+    SetUnhandledExceptionFilter(&player::ReportCrash);
+    auto init = reinterpret_cast<player::InitFn>(reinterpret_cast<void*>(GetProcAddress(module, "WAC_init")));
+    auto enumComponent = reinterpret_cast<player::EnumComponentFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "WAC_enumComponent")));
+    PlayerObject* component = init != nullptr && enumComponent != nullptr && init(module) == 1 ? enumComponent() : nullptr;
     if (component == nullptr) {
         std::fprintf(stderr, "kveditor: %s is not a component\n", library.c_str());
         return 2;
     }
     HostApi api;
-    Dispatchable* apiArg = &api;
+    PlayerObject* apiArg = &api;
     void* apiArgs[1] = {&apiArg};
-    KitSend(component, COMPONENT_REGISTER_SERVICES, nullptr, apiArgs, 1);
-    Dispatchable* factory = api.registered.empty() ? nullptr : api.registered[0];
-    Dispatchable* converter = factory != nullptr ? static_cast<Dispatchable*>(KitSendPointer(factory, FACTORY_GET_INTERFACE)) : nullptr;
+    player::Call(component, "component", player::COMPONENT_REGISTER, nullptr, apiArgs, 1);
+    PlayerObject* factory = api.registered.empty() ? nullptr : api.registered[0];
+    int globalLock = 0;
+    void* lockArgs[1] = {&globalLock};
+    PlayerObject* converter =
+        player::Ask<PlayerObject*>(factory, "factory", player::FACTORY_GET, nullptr, lockArgs, 1);
     Check(converter != nullptr, "the converter service");
     if (converter == nullptr) {
         return 1;
     }
-    KitSend(component, COMPONENT_ON_CREATE);
+    player::Call(component, "component", player::COMPONENT_CREATED);
     Editor e;
     Check(FindEditor(&e), "the editor window exists after the create notification");
 
@@ -493,16 +504,16 @@ int main(int argc, char** argv) {
     const std::string config = FolderOf(library) + "\\KvMirel.cfg";
     std::strncpy(configPath, config.c_str(), MAX_PATH - 1);
     configPath[MAX_PATH - 1] = 0;
-    KitSend(component, COMPONENT_ON_DESTROY);
+    player::Call(component, "component", player::COMPONENT_DESTROYED);
     Pump();
-    Check(FindWindowA("Korvane Winamp Mirel", nullptr) == nullptr, "the destroy notification closes the editor");
+    Check(FindOwnFrame() == nullptr, "the destroy notification closes the editor");
     if (liveIn.empty()) {
         Check(GetFileAttributesA(configPath) != INVALID_FILE_ATTRIBUTES, "the configuration file is saved");
     }
-    Dispatchable* converterArg = converter;
+    PlayerObject* converterArg = converter;
     void* releaseArgs[1] = {&converterArg};
-    KitSend(factory, FACTORY_RELEASE_INTERFACE, nullptr, releaseArgs, 1);
-    KitSend(component, COMPONENT_DEREGISTER_SERVICES, nullptr, apiArgs, 1);
+    player::Call(factory, "factory", player::FACTORY_RELEASE, nullptr, releaseArgs, 1);
+    player::Call(component, "component", player::COMPONENT_DEREGISTER, nullptr, apiArgs, 1);
     FreeLibrary(module);
 
     if (!liveIn.empty() && failures == 0) {

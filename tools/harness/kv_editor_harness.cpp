@@ -1,4 +1,4 @@
-// kveditor [--dll PATH] [--shots DIR] [--live IN.wav OUT.wav]
+// kveditor [--dll PATH] [--shots DIR] [--live IN.wav OUT.wav] [--cpu]
 //
 // Plays the part of the player around the plug-in's editor: loads KvMirelFx.wac, walks
 // the component protocol up to the create notification (which opens the editor), and
@@ -15,6 +15,10 @@
 // With --live it plays IN paced in real time, as a player does, with the editor shown
 // and live (the user can watch the meters and change settings), writes the processed
 // OUT, and takes the screenshots when a shots folder is given.
+//
+// With --cpu it measures what the open editor costs without audio: the process's CPU
+// time over three seconds shown and three seconds hidden in the tray (the render loop
+// runs in both).
 //
 // Exit codes: 0 success, 1 a check failed, 2 bad arguments or input, 3 output not written.
 #include <windows.h>
@@ -369,6 +373,34 @@ void RunScript(Editor& e, HMODULE module, Feeder& feeder, const std::string& sho
     Check(IsWindow(e.frame) && IsWindowVisible(e.frame), "WM_CLOSE leaves the editor open");
 }
 
+double ProcessCpuMs() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto ms = [](const FILETIME& f) {
+        return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+// CPU per second of wall time while the editor idles, shown and then hidden.
+void MeasureCpu(const Editor& e) {
+    SendMessageA(e.dialog, EDITOR_TRAY_MESSAGE, 0, WM_LBUTTONDOWN);
+    PumpFor(500);
+    for (int hidden = 0; hidden < 2; ++hidden) {
+        if (hidden) {
+            e.Click(531, 21);  // the hide-to-tray button
+            PumpFor(300);
+        }
+        const DWORD wall0 = GetTickCount();
+        const double cpu0 = ProcessCpuMs();
+        PumpFor(3000);
+        const double wall = double(GetTickCount() - wall0);
+        const double cpu = ProcessCpuMs() - cpu0;
+        Say("editor %s: CPU %.1f ms per second of wall time (%.1f %% of one core)", hidden ? "hidden in the tray" : "shown",
+            cpu * 1000.0 / wall, cpu * 100.0 / wall);
+    }
+}
+
 struct LiveJob {
     PlayerObject* converter;
     WavFile* wav;
@@ -407,16 +439,19 @@ int main(int argc, char** argv) {
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string library = FolderOf(self) + "\\KvMirelFx.wac";
     std::string shots, liveIn, liveOut;
+    bool cpu = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dll") == 0 && i + 1 < argc) {
             library = argv[++i];
         } else if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
             shots = argv[++i];
+        } else if (std::strcmp(argv[i], "--cpu") == 0) {
+            cpu = true;
         } else if (std::strcmp(argv[i], "--live") == 0 && i + 2 < argc) {
             liveIn = argv[++i];
             liveOut = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: kveditor [--dll PATH] [--shots DIR] [--live IN.wav OUT.wav]\n");
+            std::fprintf(stderr, "usage: kveditor [--dll PATH] [--shots DIR] [--live IN.wav OUT.wav] [--cpu]\n");
             return 2;
         }
     }
@@ -465,7 +500,11 @@ int main(int argc, char** argv) {
     Editor e;
     Check(FindEditor(&e), "the editor window exists after the create notification");
 
-    if (liveIn.empty()) {
+    if (cpu) {
+        if (e.dialog != nullptr) {
+            MeasureCpu(e);
+        }
+    } else if (liveIn.empty()) {
         if (e.dialog != nullptr) {
             Feeder feeder;
             feeder.converter = converter;
@@ -507,7 +546,7 @@ int main(int argc, char** argv) {
     player::Call(component, "component", player::COMPONENT_DESTROYED);
     Pump();
     Check(FindOwnFrame() == nullptr, "the destroy notification closes the editor");
-    if (liveIn.empty()) {
+    if (liveIn.empty() && !cpu) {
         Check(GetFileAttributesA(configPath) != INVALID_FILE_ATTRIBUTES, "the configuration file is saved");
     }
     PlayerObject* converterArg = converter;

@@ -377,7 +377,7 @@ TEST_F(EditorWindowTest, TabButtonsAndTheirCaptionsSelectTheirScreens) {
     ClickAt(341 + 10, 351 + 10);
     EXPECT_TRUE(e->presetsPanel->visible);
     ClickAt(341 + 10, 351 + 10);
-    EXPECT_FALSE(e->presetsPanel->visible);
+    EXPECT_TRUE(PumpUntil([&] { return !e->presetsPanel->visible; }, 3000)) << "hidden once its closing animation ran";
 }
 
 TEST_F(EditorWindowTest, APressBesideTheCanvasDragsTheFrame) {

@@ -22,6 +22,18 @@
 #include "host/plug_in.h"
 #include "tools/harness/editor_pixels.h"
 
+// The reading and writing helpers under the names the fixture first gave them.
+inline EditorPixels ReadEditorPixels(HDC source, int x, int y, int width, int height) {
+    return ReadDcPixels(source, x, y, width, height);
+}
+inline EditorPixels ReadEditorWindow(HWND window, int x, int y, int width, int height) {
+    return ReadWindowPixels(window, x, y, width, height);
+}
+inline EditorPixels ReadEditorBitmap(HBITMAP bitmap, int x, int y, int width, int height) {
+    return ReadBitmapPixels(bitmap, x, y, width, height);
+}
+inline bool WriteEditorPng(const EditorPixels& image, const std::string& path) { return WritePixelsPng(image, path); }
+
 class EditorFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -52,7 +52,13 @@ to_windows() { printf 'Z:%s' "${1//\//\\}"; }
 if [ $live = 0 ]; then
   wine "$harness" "$(to_windows "$abs_in")" "$(to_windows "$abs_out")"
 elif [ -n "$user_display" ] && [ -z "${KV_LIVE_XVFB:-}" ]; then
-  DISPLAY=$user_display wine "$harness" --live "$(to_windows "$abs_in")" "$(to_windows "$abs_out")"
+  # Wine's own desktop processes (the tray among them) move to the user's display too.
+  export DISPLAY=$user_display
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine wineboot </dev/null >/dev/null 2>&1
+  wine "$harness" --live "$(to_windows "$abs_in")" "$(to_windows "$abs_out")"
 else
   shots=$root/build/win32/screenshots/live
   mkdir -p "$shots"

@@ -256,16 +256,17 @@ void DialogCore::ShowGainValues(const ParamSet& params) {
     }
 }
 
-void DialogCore::OnWelcomeContinue(void* context) {
-    auto* self = static_cast<DialogCore*>(context);
-    if (!self->HasScreens()) {
+void DialogCore::OnWelcomeContinue(void* context) { static_cast<DialogCore*>(context)->WelcomeContinue(); }
+
+void DialogCore::WelcomeContinue() {
+    if (!HasScreens()) {
         return;
     }
-    self->SelectTab(0);
-    if (self->toggleFaces[0] != nullptr) {
-        self->toggleFaces[0]->SetState(1, false);
+    SelectTab(0);
+    if (toggleFaces[0] != nullptr) {
+        toggleFaces[0]->SetState(1, false);
     }
-    ShowWidget(self->presetsPanel);
+    ShowWidget(presetsPanel);
 }
 
 void DialogCore::Refresh() {

@@ -77,6 +77,7 @@ public:
     void StepGain(uint32_t knob, uint32_t code, uint32_t now);
     void ShowGainValues(const ParamSet& params);
     static void OnWelcomeContinue(void* context);
+    void WelcomeContinue();
     // One effect screen shown, or (remembering its focus when it is visible and the
     // presets panel is not) hidden; the tab reaction does the same inline.
     void ShowEqualizerScreen(bool show);

@@ -47,6 +47,7 @@ public:
 
     bool OnInitDialog(HWND dialog);
     static DWORD WINAPI RefreshThreadProc(LPVOID context);
+    DWORD RefreshLoop();
     void SaveState();
     void RestoreState();
     void Shutdown();
@@ -68,6 +69,8 @@ public:
     static std::atomic<int> trayIconsShown;
     // Test hook: when set, help topics go here instead of to HTML Help.
     static void (*helpHookForTest)(uint32_t topic);
+    // Test hook: when set, the logo's address goes here instead of to the shell.
+    static void (*openHookForTest)(const char* address);
 
     HWND dialogWindow = nullptr;
     HANDLE refreshThread = nullptr;

@@ -13,6 +13,7 @@
 bool EditorDialog::failControlsForTest = false;
 std::atomic<int> EditorDialog::trayIconsShown{0};
 void (*EditorDialog::helpHookForTest)(uint32_t topic) = nullptr;
+void (*EditorDialog::openHookForTest)(const char* address) = nullptr;
 
 namespace {
 
@@ -145,11 +146,12 @@ bool EditorDialog::OnInitDialog(HWND dialog) {
     return true;
 }
 
-DWORD WINAPI EditorDialog::RefreshThreadProc(LPVOID context) {
-    auto* self = static_cast<EditorDialog*>(context);
-    while (self->running.load() != 0) {
-        if (self->active.load() != 0) {
-            SendMessageA(self->dialogWindow, WM_EDITOR_RENDER, 0, 0);
+DWORD WINAPI EditorDialog::RefreshThreadProc(LPVOID context) { return static_cast<EditorDialog*>(context)->RefreshLoop(); }
+
+DWORD EditorDialog::RefreshLoop() {
+    while (running.load() != 0) {
+        if (active.load() != 0) {
+            SendMessageA(dialogWindow, WM_EDITOR_RENDER, 0, 0);
         } else {
             Sleep(100);
         }
@@ -437,7 +439,11 @@ void EditorDialog::OnControlNotify(KvControl* control, uint32_t code) {
     } else if (control == &gainKnobs[0] || control == &gainKnobs[1]) {
         StepGain(control == &gainKnobs[0] ? 0 : 1, code, GetTickCount());
     } else if (control == &logoLink) {
-        EditorOpenAddress(MAKER_HOME_PAGE);
+        if (openHookForTest != nullptr) {
+            openHookForTest(MAKER_HOME_PAGE);
+        } else {
+            EditorOpenAddress(MAKER_HOME_PAGE);
+        }
     } else if (control == &trayButton) {
         HideToTray();
     }

@@ -521,3 +521,19 @@ TEST_F(EditorWindowTest, TheTrayButtonHidesTheEditorAndRemembersItsPlace) {
     SendMessageA(Dialog(), WM_EDITOR_TRAY, 0, WM_LBUTTONDOWN);
     EXPECT_TRUE(IsWindowVisible(Frame()));
 }
+
+namespace {
+std::vector<std::string> openedAddresses;
+void RecordOpen(const char* address) { openedAddresses.push_back(address); }
+}  // namespace
+
+TEST_F(EditorWindowTest, TheLogoOpensTheMakersPage) {
+    openedAddresses.clear();
+    EditorDialog::openHookForTest = &RecordOpen;
+    OpenEditor(true);
+    ASSERT_NE(Editor(), nullptr);
+    ClickAt(257, 400);
+    EXPECT_EQ(openedAddresses, (std::vector<std::string>{MAKER_HOME_PAGE}));
+    ClickAt(199, 400);  // beside it: nothing
+    EXPECT_EQ(openedAddresses.size(), 1u);
+}

@@ -57,6 +57,7 @@ void EditorFixture::SetUp() {
     EditorSetResourceModule(library);
     EditorDialog::failControlsForTest = false;
     EditorDialog::helpHookForTest = nullptr;
+    EditorDialog::openHookForTest = nullptr;
     RemoveMinimizedValue();
 }
 
@@ -65,6 +66,7 @@ void EditorFixture::TearDown() {
     CloseEditor();
     EditorDialog::failControlsForTest = false;
     EditorDialog::helpHookForTest = nullptr;
+    EditorDialog::openHookForTest = nullptr;
     for (HBITMAP b : skins) {
         DeleteObject(b);
     }

@@ -135,8 +135,10 @@ TEST_F(MessageOverlayTest, OkCallsBackOnceHidesAtOnceAndGivesTheFocusBack) {
     EXPECT_TRUE(InTree(overlay));
     Mouse(WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
     Mouse(WM_LBUTTONUP, x, y);
+    MessageOverlay::OnOk(overlay, ID_MESSAGE_OK);  // a second OK before the deletion
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(closedId, 800u);
+    EXPECT_EQ(TheSurfaceFake().timers.size(), 1u);
     // The clicks after the close went through to the button that was under OK.
     EXPECT_EQ(clicks, std::vector<uint32_t>{10});
     EXPECT_EQ(std::vector<Widget*>(host->tabOrder.begin(), host->tabOrder.end()),
@@ -161,6 +163,22 @@ TEST_F(MessageOverlayTest, EnterOnOkRestoresTheFocusItFound) {
     // Tab goes on through the restored order.
     host->HandleMessage(window.Handle(), WM_CHAR, 9, 0);
     EXPECT_EQ(host->focused, buttons[1]);
+}
+
+TEST_F(MessageOverlayTest, WithoutTheKeyboardItGivesBackTheWidgetTheWindowWillFocus) {
+    // The window lost the keyboard: the host keeps the focused widget for its return.
+    TheSurfaceFake().focusWindow = nullptr;
+    host->HandleMessage(window.Handle(), WM_KILLFOCUS, 0, 0);
+    ASSERT_EQ(host->focused, nullptr);
+    ASSERT_EQ(host->focusToRestore, buttons[0]);
+    MessageOverlay* overlay = Open();
+    EXPECT_EQ(host->focusToRestore, overlay->okButton);
+    MessageOverlay::OnOk(overlay, ID_MESSAGE_OK);
+    DeliverTimers();
+    EXPECT_EQ(host->focusToRestore, buttons[0]);
+    TheSurfaceFake().focusWindow = window.Handle();
+    host->HandleMessage(window.Handle(), WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(host->focused, buttons[0]);
 }
 
 TEST_F(MessageOverlayTest, WidgetsDeletedWhileItWasUpAreNotGivenBack) {

@@ -48,6 +48,12 @@ TEST_F(StatusOverlayTest, CountsTheFramesOfEachSecondWhiteFromThirtyRedBelow) {
         }
         EXPECT_EQ(overlay->fpsLabel->GetText(), c.text) << c.period;
         EXPECT_EQ(overlay->fpsLabel->colour, c.colour) << c.period;
+        // The next second counts afresh.
+        const uint32_t next = TheSurfaceFake().tick;
+        while (TheSurfaceFake().tick - next < 1000) {
+            Frame();
+        }
+        EXPECT_EQ(overlay->fpsLabel->GetText(), c.text) << c.period;
     }
 }
 

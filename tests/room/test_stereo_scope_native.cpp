@@ -100,6 +100,19 @@ TEST_F(StereoScopeTest, AnUntouchedRingIsOneDotBesideTheAxesCrossing) {
               BlendRgb(AXIS_LINE_COLOUR, SCOPE_DOT_COLOUR, 220));
 }
 
+TEST_F(StereoScopeTest, EveryPairOfTheRingIsDrawnWhereverTheAudioThreadWrites) {
+    // 500 pairs on 500 different pixels inside the display, the first and the last included.
+    std::vector<int32_t> ring(SCOPE_RING_LENGTH);
+    PixelSet expected;
+    for (int32_t k = 0; k < int32_t(SCOPE_POINTS_DRAWN); ++k) {
+        ring[2 * k] = 1 + k % 149;
+        ring[2 * k + 1] = 5 + 10 * (k / 149);
+        expected.insert({SCOPE_ORIGIN_X + ring[2 * k], SCOPE_ORIGIN_Y + ring[2 * k + 1]});
+    }
+    UseRing(ring);
+    EXPECT_EQ(DotPixels(), expected);
+}
+
 TEST_F(StereoScopeTest, EngineMappedPairsPlotOnTheirDiagonalsAndMonoOnTheVertical) {
     // 500 frames sweeping -1..1 on the channels each case drives.
     std::vector<float> ramp(SCOPE_POINTS_DRAWN), silence(SCOPE_POINTS_DRAWN, 0.0f);

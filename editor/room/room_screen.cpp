@@ -67,7 +67,15 @@ RoomScreen::RoomScreen(WidgetHost* host, EngineInterface* engine) : Widget(host,
     ShowWidget(scope);
 }
 
-RoomScreen::~RoomScreen() { EditorDeleteFont(font); }
+RoomScreen::~RoomScreen() {
+    // The sliders' value texts keep the font selected in their device contexts, so the
+    // children go first and the font after them.
+    for (Widget* child : children) {
+        delete child;
+    }
+    children.clear();
+    EditorDeleteFont(font);
+}
 
 void RoomScreen::SetSliders(const ParamSet& params) {
     for (uint32_t i = 0; i < ROOM_SLIDER_COUNT; ++i) {

@@ -100,6 +100,18 @@ TEST_F(StereoScopeTest, AnUntouchedRingIsOneDotBesideTheAxesCrossing) {
               BlendRgb(AXIS_LINE_COLOUR, SCOPE_DOT_COLOUR, 220));
 }
 
+TEST_F(StereoScopeTest, SilencePlotsOnePixelBelowTheAxesCrossing) {
+    // Kept as the display was drawn: the engine maps silence to (75, 76), the axes cross
+    // at (83, 87), so silence sits at (83, 88), one pixel below the crossing.
+    const std::vector<float> silence(SCOPE_POINTS_DRAWN, 0.0f);
+    UseRing(RingOf(silence, silence));
+    EXPECT_EQ(DotPixels(), (PixelSet{{83, 88}}));
+    const uint32_t axis = BlendRgb(AXIS_LINE_COLOUR, SCOPE_DOT_COLOUR, 220);  // under the tint
+    EXPECT_EQ(Shown(scope->absoluteX + 83, scope->absoluteY + 87), axis);
+    EXPECT_EQ(Shown(scope->absoluteX + 84, scope->absoluteY + 86), axis);  // the right channel's axis
+    EXPECT_EQ(Shown(scope->absoluteX + 82, scope->absoluteY + 86), axis);  // the left channel's
+}
+
 TEST_F(StereoScopeTest, EveryPairOfTheRingIsDrawnWhereverTheAudioThreadWrites) {
     // 500 pairs on 500 different pixels inside the display, the first and the last included.
     std::vector<int32_t> ring(SCOPE_RING_LENGTH);

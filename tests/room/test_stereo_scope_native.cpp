@@ -95,9 +95,38 @@ TEST_F(StereoScopeTest, AnUntouchedRingIsOneDotBesideTheAxesCrossing) {
     // Every entry 75, as before any audio: 500 dots on one pixel at (8 + 75, 12 + 75).
     ASSERT_EQ(engine.scopeRing, std::vector<int32_t>(SCOPE_RING_LENGTH, 75));
     EXPECT_EQ(DotPixels(), (PixelSet{{83, 87}}));
-    // The axes stay where they are when the dots fade: an axis pixel away from the dots.
-    EXPECT_EQ(Shown(scope->absoluteX + 60, scope->absoluteY + 110),
-              BlendRgb(AXIS_LINE_COLOUR, SCOPE_DOT_COLOUR, 220));
+}
+
+TEST_F(StereoScopeTest, TheAxesAreTwoDiagonalsThatDoNotFade) {
+    // From (45, 125) to (120, 50) and from (121, 125) to (46, 50), each without its start
+    // point, under the display's tint.
+    PixelSet expected;
+    for (int32_t k = 1; k <= 75; ++k) {
+        expected.insert({45 + k, 125 - k});
+        expected.insert({121 - k, 125 - k});
+    }
+    const uint32_t axis = BlendRgb(AXIS_LINE_COLOUR, SCOPE_DOT_COLOUR, 220);
+    auto axisPixels = [&] {
+        PixelSet found;
+        for (int32_t y = 13; y < 160; ++y) {
+            for (int32_t x = 9; x < 158; ++x) {
+                if (Shown(scope->absoluteX + x, scope->absoluteY + y) == axis) {
+                    found.insert({x, y});
+                }
+            }
+        }
+        return found;
+    };
+    UseRing(std::vector<int32_t>(SCOPE_RING_LENGTH, 2));  // the dots out of the way
+    engine.processed = true;
+    engine.processedSticks = true;
+    Frames(6);
+    EXPECT_EQ(axisPixels(), expected);
+    engine.processedSticks = false;
+    engine.processed = false;
+    screen->OnDisplaysIdle();
+    Frame();
+    EXPECT_EQ(axisPixels(), expected);
 }
 
 TEST_F(StereoScopeTest, SilencePlotsOnePixelBelowTheAxesCrossing) {
@@ -108,8 +137,6 @@ TEST_F(StereoScopeTest, SilencePlotsOnePixelBelowTheAxesCrossing) {
     EXPECT_EQ(DotPixels(), (PixelSet{{83, 88}}));
     const uint32_t axis = BlendRgb(AXIS_LINE_COLOUR, SCOPE_DOT_COLOUR, 220);  // under the tint
     EXPECT_EQ(Shown(scope->absoluteX + 83, scope->absoluteY + 87), axis);
-    EXPECT_EQ(Shown(scope->absoluteX + 84, scope->absoluteY + 86), axis);  // the right channel's axis
-    EXPECT_EQ(Shown(scope->absoluteX + 82, scope->absoluteY + 86), axis);  // the left channel's
 }
 
 TEST_F(StereoScopeTest, EveryPairOfTheRingIsDrawnWhereverTheAudioThreadWrites) {

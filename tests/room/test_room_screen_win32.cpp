@@ -110,15 +110,16 @@ TEST_F(RoomEditorTest, TheScopeDrawsAPannedSineAndFadesWhenItStops) {
     PumpFor(300);  // the focus ring has glided to its place
     EXPECT_EQ(Editor()->host->focused, room->scope->checkBoxes[0]);
     ASSERT_TRUE(Screenshot("room-tab-panned-sine"));
-    // Leaning right: the upper dots lie right of the centre, the lower ones left of it.
+    // Leaning right: away from the centre the upper dots lie right of it, the lower ones
+    // left of it (the widener's phase makes the line a thin ellipse).
     int upperRight = 0, lowerLeft = 0, other = 0;
     for (const auto& d : dots) {
         const int dx = d.first - 75, dy = d.second - 76;
-        if (dy < -5 && dx > 0) {
+        if (dy < -10 && dx > 0) {
             ++upperRight;
-        } else if (dy > 5 && dx < 0) {
+        } else if (dy > 10 && dx < 0) {
             ++lowerLeft;
-        } else if (std::abs(dy) > 5) {
+        } else if (std::abs(dy) > 10) {
             ++other;
         }
     }

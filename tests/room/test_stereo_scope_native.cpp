@@ -2,10 +2,12 @@
 // diamond sets, the stereo check boxes and the idle fade.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "editor/room/room_screen.h"
@@ -294,6 +296,58 @@ TEST_F(StereoScopeTest, EveryFramePollsTheEngineOnceAndReadsTheRing) {
     EXPECT_EQ(engine.CallsOf("TakeProcessedFlag").size(), 1u);
     EXPECT_EQ(engine.CallsOf("GetScope").size(), 1u);
     EXPECT_TRUE(engine.Writes().empty()) << Describe(engine.Writes());
+}
+
+}  // namespace
+
+namespace {
+
+// The real engine behind the screen: one thread runs blocks as the host's audio thread
+// does while the scope draws frames and reads the ring in place.
+class StereoScopeConcurrency : public ScreenFixture {};
+
+TEST_F(StereoScopeConcurrency, DrawsWhileTheAudioThreadWritesTheRing) {
+    TestEngine live;
+    live.SetStereoFormat(44100);
+    ASSERT_EQ(live.PrepareStreaming(), 0);
+    auto* screen = new RoomScreen(host.get(), &live);
+    host->AddWidget(screen);
+    screen->SetRect(13, 11, 373, 294);
+    screen->visible = 1;
+    host->ShowRoot();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> il(256), ir(256), ol(256), orr(256);
+        uint32_t frame = 0;
+        while (!stop.load()) {
+            for (uint32_t i = 0; i < 256; ++i, ++frame) {
+                il[i] = 0.6f * std::sin(0.05f * float(frame));
+                ir[i] = 0.3f * std::cos(0.05f * float(frame));
+            }
+            live.Process(256, il.data(), ir.data(), ol.data(), orr.data());
+            blocks.fetch_add(1);
+        }
+    });
+    int frames = 0;
+    while (frames < 100 || blocks.load() < 100) {
+        Frame();
+        ++frames;
+        std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    // The last frame drew the live ring: an ellipse, not the single untouched dot.
+    int32_t* ring = nullptr;
+    int32_t* image = nullptr;
+    live.GetScope(&ring, &image);
+    std::set<std::pair<int32_t, int32_t>> points;
+    for (uint32_t k = 0; k < SCOPE_POINTS_DRAWN; ++k) {
+        points.insert({ring[2 * k], ring[2 * k + 1]});
+    }
+    EXPECT_GT(points.size(), 20u);
+    host->root->DeleteChild(screen);
 }
 
 }  // namespace

@@ -223,6 +223,36 @@ TEST_F(StereoScopeTest, ClippedAndHugeSamplesStillPlotInsideTheDisplay) {
     }
 }
 
+TEST_F(StereoScopeTest, A24BitSurfaceShowsWhatA32BitOneShows) {
+    std::vector<int32_t> ring(SCOPE_RING_LENGTH);
+    for (int32_t k = 0; k < int32_t(SCOPE_POINTS_DRAWN); ++k) {
+        ring[2 * k] = (7 * k) % 151;
+        ring[2 * k + 1] = (11 * k) % 151;
+    }
+    UseRing(ring);
+    engine.processed = true;
+    engine.processedSticks = true;
+    StereoScope alone(host.get(), &engine);
+    alone.SetRect(0, 0, 170, 268);
+    const int32_t w = 170, h = 268;
+    std::vector<uint32_t> wide(size_t(w) * h, 0x101010);
+    std::vector<uint8_t> packed(size_t(w) * 3 * h, 0x10);
+    pixel* bits32 = wide.data();
+    pixel* bits24 = packed.data();
+    PixelFormat format32 = {};
+    format32.bitsPerPixel = 32;
+    PixelFormat format24 = {};
+    format24.bitsPerPixel = 24;
+    alone.Draw(&bits32, &format32, w, w, h);
+    alone.Draw(&bits24, &format24, w * 3, w, h);
+    int differing = 0;
+    for (int32_t i = 0; i < w * h; ++i) {
+        differing += LoadPixel24(&packed[size_t(i) * 3]) != wide[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(wide[size_t(12 + ring[3]) * w + 8 + ring[2]], SCOPE_DOT_COLOUR);  // a dot, under the tint
+}
+
 TEST(StereoScopeDiamond, SetsExactlyThePixelsAtDistance75FromTheCentre) {
     const uint32_t background = 0x123456;
     std::vector<uint32_t> image(size_t(SCOPE_SIZE) * SCOPE_SIZE, background);

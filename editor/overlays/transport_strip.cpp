@@ -70,7 +70,7 @@ void TransportStrip::OnButton(void* strip, uint32_t id) { static_cast<TransportS
 void TransportStrip::PostCommand(uint32_t id) {
     for (const TransportButton& b : BUTTONS) {
         if (b.id == id) {
-            PostWindowMessage(playerWindow, WM_COMMAND, b.command, 0);
+            PostWindowMessage(playerWindow, PLAYER_COMMAND_MESSAGE, b.command, 0);
             return;
         }
     }

@@ -10,11 +10,9 @@
 #include "ui/widget.h"
 #include "ui/widget_host.h"
 
-#ifndef _WIN32
-constexpr UINT WM_COMMAND = 0x0111;
-#endif
-
-// The player's commands, sent as WM_COMMAND to its main window.
+// The message that carries a menu command (WM_COMMAND), and the player's commands it
+// carries to the player's main window.
+constexpr UINT PLAYER_COMMAND_MESSAGE = 0x0111;
 constexpr uint32_t PLAYER_COMMAND_PREVIOUS = 40044;
 constexpr uint32_t PLAYER_COMMAND_PLAY = 40045;
 constexpr uint32_t PLAYER_COMMAND_PAUSE = 40046;

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(RoomScreenTest, TheMixWritesWetAndTheRestOfTheTotalAsDry) {
-    // The Part's pairs; the screen computes in single precision, so they hold to a float's
+    // Percent to (wet, dry); the screen computes in single precision, so they hold to a float's
     // rounding (wet = value x 0.01 is not exactly a tenth).
     struct Case {
         float percent, wet, dry;

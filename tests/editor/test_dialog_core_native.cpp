@@ -17,6 +17,7 @@
 #include "editor/welcome/welcome_screen.h"
 #include "tests/support/fake_controls.h"
 #include "tests/support/screen_fixture.h"
+#include "ui/animator.h"
 
 namespace {
 
@@ -157,10 +158,14 @@ TEST_F(DialogCoreTest, TabReactionShowsOneScreenAndRemembersTheFocusOfTheOneItHi
     EXPECT_EQ(FocusedScreen(), core->presetsPanel);
     EXPECT_EQ(TabStates(), (std::vector<uint32_t>{0, 0, 1}));
 
-    // Closing the overlay focuses the first visible screen, then hides the panel.
+    // Closing the overlay focuses the first visible screen, then hides the panel (it
+    // fades and shrinks over some frames first).
     core->OnPresetsToggle(0);
-    EXPECT_FALSE(core->presetsPanel->visible);
     EXPECT_EQ(FocusedScreen(), core->tubeAmpScreen);
+    for (int i = 0; i < 30; ++i) {
+        core->host->animator->Step();
+    }
+    EXPECT_FALSE(core->presetsPanel->visible);
 }
 
 TEST_F(DialogCoreTest, PowerSpinnersAndDisplays) {

@@ -133,8 +133,9 @@ TEST_F(DialogCoreTest, TabReactionShowsOneScreenAndRemembersTheFocusOfTheOneItHi
     EXPECT_EQ(TabStates(), (std::vector<uint32_t>{1, 0, 0}));
     EXPECT_EQ(FocusedScreen(), core->equalizerScreen);
 
+    Widget* const focusedOnEqualizer = Focused();
     core->SelectTab(1);
-    EXPECT_EQ(core->equalizerScreen->savedFocus, core->equalizerScreen) << "remembered before it was hidden";
+    EXPECT_EQ(core->equalizerScreen->savedFocus, focusedOnEqualizer) << "remembered before it was hidden";
     EXPECT_EQ(core->roomScreen->savedFocus, nullptr) << "a hidden screen remembers nothing";
     EXPECT_FALSE(core->equalizerScreen->visible);
     EXPECT_TRUE(core->roomScreen->visible);

@@ -120,6 +120,12 @@ HWND EditorFixture::Frame() const { return Editor() != nullptr ? Editor()->GetFr
 
 HWND EditorFixture::Dialog() const { return Editor() != nullptr ? Editor()->GetDialog() : nullptr; }
 
+void EditorFixture::RegainFocus() {
+    SetForegroundWindow(Frame());
+    SetFocus(Frame());
+    Pump();
+}
+
 void EditorFixture::Pump() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

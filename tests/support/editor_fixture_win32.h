@@ -49,6 +49,11 @@ protected:
     HWND Frame() const;
     HWND Dialog() const;
 
+    // Gives the keyboard focus back to the editor's frame (the canvas then focuses the
+    // widget it had). Another test process showing a window takes the focus away, and
+    // the canvas's focused widget with it, so check the canvas's focus after this.
+    void RegainFocus();
+
     // Handles every waiting message (posted, sent, paints).
     void Pump();
     // Pumps for about ms milliseconds.

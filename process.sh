@@ -83,6 +83,20 @@ if [ ! -e "$abs_out" ]; then
   done
 fi
 
+# The live editor harness still takes narrow names (Wine maps what the code page
+# cannot hold to look-alikes) and writes OUT.partial before OUT: refuse what it would
+# misread or overwrite.
+if [ $live = 1 ]; then
+  for path in "$abs_in" "$abs_out"; do
+    if printf '%s' "$path" | LC_ALL=C grep -q '[^ -~]'; then
+      refuse "$path: --live takes ASCII names only"
+    fi
+  done
+  if [ -e "$abs_out.partial" ]; then
+    refuse "$abs_out.partial exists; --live would replace it"
+  fi
+fi
+
 harness=$root/build/win32/kvharness.exe
 if [ $live = 1 ]; then
   harness=$root/build/win32/kveditor.exe

@@ -10,6 +10,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'RIFF-not-really-a-wav' >a.wav
 printf 'keep' >l_out.wav
+printf 'keep' >p.wav.partial
+printf 'odd' >"$(printf 'in\xc5\x82.wav')"
 printf 'odd' >"$(printf 'in?.wav')"
 mkdir sub d.
 ln -s a.wav link.wav
@@ -19,10 +21,14 @@ failures=0
 snapshot() { find . -printf '%p %s %y\n' | sort; md5sum a.wav l_out.wav; }
 before=$(snapshot)
 
-# expect IN OUT MESSAGE
+# expect [--live] IN OUT MESSAGE
 expect() {
-  local out rc
-  out=$("$script" "$1" "$2" 2>&1)
+  local out rc mode=()
+  if [ "$1" = --live ]; then
+    mode=(--live)
+    shift
+  fi
+  out=$("$script" "${mode[@]}" "$1" "$2" 2>&1)
   rc=$?
   if [ "$rc" -ne 2 ] || [[ $out != *"$3"* ]]; then
     echo "FAIL: process.sh '$1' '$2': exit $rc, said: $out (wanted: $3)"
@@ -59,6 +65,11 @@ for name in 'a?b.wav' 'a*b.wav' 'a:b.wav' 'a\b.wav' 'a"b.wav' 'a<b.wav' 'a>b.wav
 done
 expect 'in?.wav' o.wav "$chars"
 expect a.wav "$(printf 'o\xff.wav')" "not a UTF-8 name"
+# The live editor harness takes narrow names and writes OUT.partial.
+expect --live a.wav "$(printf 'o\xc5\x82.wav')" "ASCII names only"
+expect --live "$(printf 'in\xc5\x82.wav')" o.wav "ASCII names only"
+expect --live a.wav p.wav "p.wav.partial exists"
+expect --live a.wav a.wav "$same"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

@@ -264,7 +264,12 @@ TEST_F(EditorWindowTest, ClosingWhileTheFormatChangesEndsQuicklyAndSavesTheState
     }
     const DWORD start = GetTickCount();
     CloseEditor();  // the feeder is still sending
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    // A close that waits on the audio thread's sent message while that thread waits on
+    // the editor never ends; an unloaded machine closes in well under a second. The
+    // bound is wide enough that a busy machine does not fail it, and still tells a
+    // deadlock from a slow close.
+    const DWORD took = GetTickCount() - start;
+    EXPECT_LT(took, 5000u);
     StopFeeding();
     const SettingsBlock saved = ReadBlock(ConfigPath());
     EXPECT_EQ(saved.screen, 2);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/gain_pow.h"
 #include "platform/atomic_word.h"
 
 namespace {
@@ -172,7 +173,7 @@ void DynamicsProcessor::BuildGainTable() {
     const float* table = LevelBinTable();
     for (uint32_t i = 0; i < LEVEL_HISTOGRAM_BINS; ++i) {
         if (table[i] >= threshold_) {
-            gainTable_[i] = std::pow(table[i] / threshold_, inverseRatio_ - 1.0f);
+            gainTable_[i] = GainPow(table[i] / threshold_, inverseRatio_ - 1.0f);
         }
     }
 }
@@ -226,12 +227,24 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
             continue;
         }
 
+        // The power is only worked out when its value can matter: a target at or above
+        // the gain sends the gain back toward 1 whatever its value, and a cheap bound
+        // proves that case for most samples outside an attack.
         float target = 1.0f;
+        bool falls;
         if (envelope >= threshold) {
-            target = std::pow(envelope / threshold, exponent);
+            const float base = envelope / threshold;
+            if (GainPowSurelyAbove(base, exponent, gain)) {
+                falls = false;
+            } else {
+                target = GainPow(base, exponent);
+                falls = target < gain;
+            }
+        } else {
+            falls = target < gain;
         }
         // Falls toward the target, but recovers toward 1.
-        if (target < gain) {
+        if (falls) {
             gain = (gain - target) * attack + target;
         } else {
             gain = (gain - 1.0f) * release + 1.0f;

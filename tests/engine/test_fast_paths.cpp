@@ -4,10 +4,15 @@
 // included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
+#include "engine/dynamics_processor.h"
+#include "engine/gain_pow.h"
 #include "engine/parametric_eq.h"
 #include "engine/reverb_model.h"
 #include "engine/saturator.h"
@@ -186,6 +191,125 @@ TEST(FastPaths, ReverbPassesMatchFrameByFrameFilters) {
             std::copy(rr.begin(), rr.end(), r);
         },
         set);
+}
+
+// ---- dynamics: the power only where its value is used ----
+
+TEST(FastPaths, DynamicsWorksOutThePowerOnlyWhereItMattersWithTheSameResult) {
+    std::mt19937 rng(41);
+    for (int unit = 0; unit < 6; ++unit) {
+        DynamicsProcessor fast;
+        straightforward::Dynamics reference;
+        if (unit == 1) {
+            fast.SetLookahead(200);
+        }
+        bool measureOnly = false;
+        auto set = [&](std::mt19937& g) {
+            switch (g() % 8) {
+            case 0: fast.SetThreshold(Uniform(g, -70.0f, 10.0f)); break;
+            case 1: fast.SetRatio(g() % 5 == 0 ? Uniform(g, -3.0f, 1.0f) : LogUniform(g, 1.0f, 100.0f)); break;
+            case 2: fast.SetOutputGain(Uniform(g, -20.0f, 20.0f)); break;
+            case 3: fast.SetRelease(LogUniform(g, 0.1f, 5000.0f)); break;
+            case 4: fast.SetAttack(LogUniform(g, 0.01f, 500.0f)); break;
+            case 5: fast.SetLookahead(static_cast<int32_t>(g() % 600) - 50); break;
+            case 6: {
+                const float db = g() % 2 ? 0.0f : Uniform(g, -10.0f, 30.0f);
+                fast.SetDrive(db);
+                reference.SetDrive(db);
+                const float percent = Uniform(g, 0.0f, 100.0f);
+                fast.SetMix(percent);
+                reference.SetMix(percent);
+                break;
+            }
+            default: measureOnly = g() % 4 == 0; break;
+            }
+            reference.Sync(fast);
+        };
+        for (int k = 0; k < 3; ++k) {
+            set(rng);
+        }
+        reference.Sync(fast);
+        CompareStereo(
+            unit == 0 ? fast_path::EveryBlockLength() : fast_path::SomeBlockLengths(rng, 300), rng,
+            [&](float* l, float* r, uint32_t n) { fast.Process(l, r, n, measureOnly); },
+            [&](float* l, float* r, uint32_t n) { reference.Process(l, r, n, measureOnly); }, set);
+        EXPECT_EQ(0, std::memcmp(fast.GetHistogram()->counts, reference.counts, sizeof(reference.counts)));
+    }
+}
+
+// ---- the gain computer's power ----
+
+// The power in long double (64-bit mantissa) rounded to float, or NaN when that value is
+// too close to a rounding boundary to decide.
+float LongDoublePow(float b, float e) {
+    const long double p = std::pow(static_cast<long double>(b), static_cast<long double>(e));
+    const float f = static_cast<float>(p);
+    if (!std::isfinite(f) || f == 0.0f) {
+        return f;
+    }
+    const long double spacing = std::nextafter(f, 2 * std::fabs(f)) - static_cast<long double>(f);
+    const long double fromEdge = std::fabs(std::fabs(p - f) - std::fabs(spacing) / 2);
+    return fromEdge < std::fabs(p) * 1e-16L ? std::numeric_limits<float>::quiet_NaN() : f;
+}
+
+TEST(FastPaths, GainPowRoundsTheExactPowerCorrectly) {
+    std::mt19937 rng(51);
+    long checked = 0;
+    for (int i = 0; i < 2000000; ++i) {
+        float b, e;
+        switch (i % 4) {
+        case 0: b = LogUniform(rng, 1.0f, 1e6f); e = Uniform(rng, -1.0f, 0.0f); break;
+        case 1: b = 1.0f + Uniform(rng, 0.0f, 1e-5f); e = Uniform(rng, -1.0f, 0.0f); break;
+        case 2: b = LogUniform(rng, 1.0f, 3e38f); e = Uniform(rng, -100.0f, 100.0f); break;
+        default: b = LogUniform(rng, 1e-30f, 1.0f); e = Uniform(rng, -3.0f, 3.0f); break;
+        }
+        const float expected = LongDoublePow(b, e);
+        if (std::isnan(expected)) {
+            continue;
+        }
+        ++checked;
+        ASSERT_EQ(fast_path::Bits(expected), fast_path::Bits(GainPow(b, e))) << b << " ^ " << e;
+    }
+    EXPECT_GT(checked, 1900000);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float b, e, expected;
+    } cases[] = {{1.0f, nan, 1.0f}, {nan, 0.0f, 1.0f}, {inf, -0.5f, 0.0f}, {inf, 2.0f, inf},
+                 {2.0f, inf, inf},  {2.0f, -inf, 0.0f}, {0.5f, inf, 0.0f}, {0.0f, -1.0f, inf},
+                 {0.0f, 0.5f, 0.0f}, {1e30f, 5.0f, inf}, {1e30f, -5.0f, 0.0f}, {4.0f, 0.5f, 2.0f},
+                 {2.0f, -126.0f, 1.17549435e-38f}, {2.0f, -149.0f, 1.4e-45f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fast_path::Bits(c.expected), fast_path::Bits(GainPow(c.b, c.e))) << c.b << " ^ " << c.e;
+    }
+    EXPECT_TRUE(std::isnan(GainPow(nan, 1.0f)));
+    EXPECT_TRUE(std::isnan(GainPow(2.0f, nan)));
+}
+
+TEST(FastPaths, GainPowBoundNeverClaimsWhatIsFalse) {
+    // The polynomial's error over every mantissa (the exponent only adds an integer).
+    double worst = 0;
+    for (uint32_t m = 0; m < (1u << 23); ++m) {
+        const uint32_t bits = 0x3f800000u | m;
+        float x;
+        std::memcpy(&x, &bits, sizeof(x));
+        worst = std::max(worst, static_cast<double>(std::fabs(ApproxLog2(x) - std::log2(static_cast<long double>(x)))));
+    }
+    EXPECT_LT(worst, GAIN_LOG2_ERROR / 2);
+    std::mt19937 rng(52);
+    long claimed = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const float b = LogUniform(rng, 1.0f, 1e4f);
+        const float e = Uniform(rng, -1.5f, 0.5f);
+        const float exact = GainPow(b, e);
+        // Bounds near the power, where a loose claim would show.
+        const float bound = exact * (1.0f + Uniform(rng, -0.01f, 0.01f));
+        if (GainPowSurelyAbove(b, e, bound)) {
+            ++claimed;
+            ASSERT_GE(exact, bound) << b << " ^ " << e;
+        }
+    }
+    EXPECT_GT(claimed, 100000);  // it does decide most cases away from the boundary
 }
 
 }  // namespace

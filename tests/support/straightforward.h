@@ -12,6 +12,7 @@
 
 #include "engine/dynamics_processor.h"
 #include "engine/filter_designer.h"
+#include "engine/gain_pow.h"
 #include "engine/reverb_tunings.h"
 
 namespace straightforward {
@@ -153,6 +154,100 @@ private:
     Comb comb_[2][REVERB_COMBS];
     Allpass allpass_[2][REVERB_ALLPASSES];
     std::vector<float> storage_ = std::vector<float>(REVERB_STORAGE_LENGTH, 0.0f);
+};
+
+// DynamicsProcessor::Process with the power worked out for every sample above the
+// threshold. The settings come from a processor's getters (Sync) and from SetDrive and
+// SetMix's own formulas; the state starts as a new processor's.
+class Dynamics {
+public:
+    Dynamics() {
+        for (uint32_t& e : ring) {
+            e = LEVEL_RING_EMPTY;
+        }
+    }
+    void Sync(const DynamicsProcessor& d) {
+        decay = d.DecayCoeff();
+        attack = d.AttackCoeff();
+        release = d.ReleaseCoeff();
+        threshold = d.Threshold();
+        exponent = d.InverseRatio() - 1.0f;
+        outputGain = d.OutputGain();
+        lookahead = d.Lookahead();
+        if (delayIndex >= lookahead) {
+            delayIndex = 0;
+        }
+    }
+    void SetDrive(float db) { drive = static_cast<float>(std::pow(10.0, db * 0.05)); }
+    void SetMix(float percent) {
+        wet = percent * 0.01f;
+        dry = 1.0f - wet;
+    }
+
+    void Process(float* a, float* b, uint32_t n, bool measureOnly) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const float la = std::fabs(a[i]);
+            const float lb = std::fabs(b[i]);
+            const float level = la > lb ? la : lb;
+            if (level > envelope) {
+                envelope = level;
+            } else {
+                envelope *= decay;
+            }
+            if (entryCounter == 0) {
+                const uint32_t bin = DynamicsProcessor::LevelBin(envelope);
+                const uint32_t old = ring[ringIndex];
+                if (old < LEVEL_RING_EMPTY && counts[old] > 0) {
+                    --counts[old];
+                }
+                ++counts[bin];
+                ring[ringIndex] = bin;
+                ringIndex = (ringIndex + 1) % LEVEL_RING_LENGTH;
+            }
+            entryCounter = (entryCounter + 1) % 8;
+            if (measureOnly) {
+                continue;
+            }
+            float target = 1.0f;
+            if (envelope >= threshold) {
+                target = GainPow(envelope / threshold, exponent);
+            }
+            if (target < gain) {
+                gain = (gain - target) * attack + target;
+            } else {
+                gain = (gain - 1.0f) * release + 1.0f;
+            }
+            const float m = outputGain * gain;
+            delayA[delayIndex] = a[i];
+            delayB[delayIndex] = b[i];
+            delayIndex = delayIndex + 1 >= lookahead ? 0 : delayIndex + 1;
+            const float da = delayA[delayIndex];
+            const float db = delayB[delayIndex];
+            if (drive == 1.0f) {
+                a[i] = m * da;
+                b[i] = m * db;
+            } else {
+                const float md = m * drive;
+                const float sa = md * da;
+                const float sb = md * db;
+                const float ya = sa > 0.0f ? 1.0f - 1.0f / (1.0f + sa) : 1.0f / (1.0f - sa) - 1.0f;
+                const float yb = sb > 0.0f ? 1.0f - 1.0f / (1.0f + sb) : 1.0f / (1.0f - sb) - 1.0f;
+                a[i] = ya * wet + sa * dry;
+                b[i] = yb * wet + sb * dry;
+            }
+        }
+    }
+
+    float envelope = 0.0f, gain = 1.0f;
+    uint32_t counts[LEVEL_HISTOGRAM_BINS] = {};
+
+private:
+    float decay = 0, attack = 0, release = 0, threshold = 1, exponent = 0, outputGain = 1;
+    float drive = 1.0f, wet = 1.0f, dry = 0.0f;
+    int32_t lookahead = 50, delayIndex = 0, entryCounter = 0;
+    float delayA[DYNAMICS_DELAY_LENGTH] = {}, delayB[DYNAMICS_DELAY_LENGTH] = {};
+    uint32_t ring[LEVEL_RING_LENGTH];
+    uint32_t ringIndex = 0;
 };
 
 }  // namespace straightforward

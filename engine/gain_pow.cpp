@@ -28,6 +28,27 @@ inline void TwoProduct(double a, double b, double& p, double& e) {
     e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
+// Series coefficients, computed once by the compiler: 2 / n for odd n (the atanh
+// series of ln) and 1 / j! (the exponential's).
+struct SeriesTables {
+    double twoOver[26];
+    double inverseFactorial[17];
+};
+constexpr SeriesTables MakeSeriesTables() {
+    SeriesTables t{};
+    for (int n = 1; n < 26; ++n) {
+        t.twoOver[n] = 2.0 / n;
+    }
+    double factorial = 1.0;
+    t.inverseFactorial[0] = 1.0;
+    for (int j = 1; j < 17; ++j) {
+        factorial *= j;  // exact up to 18!
+        t.inverseFactorial[j] = 1.0 / factorial;
+    }
+    return t;
+}
+constexpr SeriesTables SERIES = MakeSeriesTables();
+
 // ln 2 in three parts: the first has 32 significant bits, so k * LN2_HI is exact for
 // every exponent k used here.
 constexpr double LN2_HI = 6.93147180369123816490e-01;  // 0x3FE62E42FEE00000
@@ -56,9 +77,9 @@ void LogDd(double x, double& hi, double& lo) {
     const double sl = ((f - p) - pe) / d;
     const double s2 = sh * sh;
     // 2 s^3 / 3 + 2 s^5 / 5 + ... as s * r, |s| <= 0.1716.
-    double r = 2.0 / 25.0;
+    double r = SERIES.twoOver[25];
     for (int n = 23; n >= 3; n -= 2) {
-        r = r * s2 + 2.0 / n;
+        r = r * s2 + SERIES.twoOver[n];
     }
     r *= s2;
     const double kd = static_cast<double>(k);
@@ -80,11 +101,9 @@ void ExpDd(double hi, double lo, double& eh, double& el, int& n) {
     double r0, r1;
     TwoSum(rh, rl, r0, r1);
     // e^r = 1 + r + r^2 / 2 + r^3 q(r), |r| <= 0.35.
-    double q = 1.0 / 20922789888000.0;  // 1 / 16!
-    double factorial = 20922789888000.0;
-    for (int k = 16; k > 3; --k) {
-        factorial /= k;
-        q = q * r0 + 1.0 / factorial;
+    double q = SERIES.inverseFactorial[16];
+    for (int k = 15; k >= 3; --k) {
+        q = q * r0 + SERIES.inverseFactorial[k];
     }
     const double cube = r0 * r0 * r0;
     double sq, sqe;
@@ -128,6 +147,91 @@ float RoundToFloat(double hi, double lo) {
     return (lo > 0.0) == otherAbove ? g : f;
 }
 
+// Tables of the quick path, built once from the careful routines above, so that they
+// hold the same values in every build: ln(1 + j / 128) and 1 / (1 + j / 128) for the
+// logarithm, 2^(j / 32) for the exponential.
+struct QuickTables {
+    double logC[128];
+    double inverseC[128];
+    double exp2[32];
+};
+
+const QuickTables& Quick() {
+    static const QuickTables tables = [] {
+        QuickTables t{};
+        for (int j = 0; j < 128; ++j) {
+            const double c = 1.0 + j / 128.0;
+            double hi, lo;
+            LogDd(c, hi, lo);
+            t.logC[j] = hi + lo;
+            t.inverseC[j] = 1.0 / c;
+        }
+        for (int j = 0; j < 32; ++j) {
+            double hi, lo;
+            LogDd(2.0, hi, lo);  // ln 2
+            double yh, ye;
+            TwoProduct(hi, j / 32.0, yh, ye);
+            ye += lo * (j / 32.0);
+            double eh, el;
+            int n;
+            ExpDd(yh, ye, eh, el, n);
+            t.exp2[j] = (eh + el) * PowerOfTwo(n);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+constexpr double LN2_32_HI = LN2_HI / 32.0;  // exact: a power-of-two scale
+constexpr double LN2_32_LO = LN2_LO / 32.0;
+constexpr double ROUND_MAGIC = 6755399441055744.0;  // 1.5 * 2^52: adds round to integers
+
+// The power in plain double for a base of at least 1 and a moderate exponent, and a
+// bound on its relative error; most results are rounded from this alone. With base
+// >= 1 every term of the logarithm is non-negative, so none cancels.
+double PowQuick(double base, double exponent, double& relativeError) {
+    const QuickTables& q = Quick();
+    uint64_t bits;
+    std::memcpy(&bits, &base, sizeof(bits));
+    const int k = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    const int j = static_cast<int>((bits >> 45) & 0x7f);
+    const uint64_t mBits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m;
+    std::memcpy(&m, &mBits, sizeof(m));
+    // m = c (1 + u), 0 <= u < 1/128; m - c is exact.
+    const double u = (m - (1.0 + j / 128.0)) * q.inverseC[j];
+    const double u2 = u * u;
+    // ln(1 + u) = u (1 - u/2 + u^2/3 - u^3/4 + u^4/5 - u^5/6 + u^6/7), error below u^8/8.
+    const double p01 = 1.0 - 0.5 * u;
+    const double p23 = 1.0 / 3.0 - 0.25 * u;
+    const double p45 = 0.2 - (1.0 / 6.0) * u;
+    const double series = u * ((p01 + u2 * p23) + (u2 * u2) * (p45 + u2 * (1.0 / 7.0)));
+    const double ln = (k * LN2_HI + q.logC[j]) + (k * LN2_LO + series);
+    const double y = exponent * ln;
+    if (!(y > -100.0 && y < 88.0)) {
+        relativeError = 1.0;  // near or beyond the float range: the careful path decides
+        return 1.0;
+    }
+    // y = (32 n + i) ln2 / 32 + t, |t| <= ln2 / 64.
+    const double shifted = y * (32.0 * INV_LN2) + ROUND_MAGIC;
+    uint64_t nBits;
+    std::memcpy(&nBits, &shifted, sizeof(nBits));
+    const int n = static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(nBits)));
+    const double nd = shifted - ROUND_MAGIC;
+    const double t = (y - nd * LN2_32_HI) - nd * LN2_32_LO;
+    const double t2 = t * t;
+    // e^t = 1 + t + t^2/2 + t^3/6 + t^4/24 + t^5/120 + t^6/720, error below 3e-18.
+    const double e01 = 1.0 + t;
+    const double e23 = 0.5 + t * (1.0 / 6.0);
+    const double e45 = 1.0 / 24.0 + t * (1.0 / 120.0);
+    const double e = e01 + t2 * (e23 + t2 * (e45 + t2 * (1.0 / 720.0)));
+    // The logarithm is good to a few parts in 1e16 of its size, y's absolute error
+    // becomes the result's relative error, and the rest adds a few units in the last
+    // place. The bound is several times the worst case.
+    relativeError = std::fabs(y) * 4e-15 + 2e-15;
+    return e * q.exp2[n & 31] * PowerOfTwo(n >> 5);
+}
+
 }  // namespace
 
 float GainPow(float base, float exponent) {
@@ -149,6 +253,27 @@ float GainPow(float base, float exponent) {
     }
     if (std::isinf(exponent)) {
         return (base > 1.0f) == (exponent > 0.0f) ? inf : 0.0f;
+    }
+    if (base > 1.0f && std::fabs(exponent) < 1e4f) {
+        double error;
+        const double p = PowQuick(base, exponent, error);
+        const float f = static_cast<float>(p);
+        if (f > 0.0f && f < std::numeric_limits<float>::max()) {
+            // Rounded correctly unless a point halfway to a neighbour lies within the
+            // error bound of p.
+            uint32_t fb;
+            std::memcpy(&fb, &f, sizeof(fb));
+            const uint32_t upBits = fb + 1, downBits = fb - 1;
+            float up, down;
+            std::memcpy(&up, &upBits, sizeof(up));
+            std::memcpy(&down, &downBits, sizeof(down));
+            const double back = f;
+            const double margin = p * error;
+            if (std::fabs(p - (back + up) * 0.5) > margin &&
+                std::fabs(p - (back + down) * 0.5) > margin) {
+                return f;
+            }
+        }
     }
     double lh, ll;
     LogDd(base, lh, ll);

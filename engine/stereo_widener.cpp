@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/grow_arrays.h"
 
 StereoWidener::StereoWidener() { SetCutoff(cutoff_); }
@@ -59,22 +61,106 @@ void StereoWidener::Process(float* left, float* right, uint32_t n) {
     }
 }
 
-void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
-    float* in[2] = {left, right};
-    float* low[2] = {lowA_, lowB_};
-    float* high[2] = {highA_, highB_};
-    for (uint32_t i = 0; i < n; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            ChannelMemory& m = memory_[c];
-            const float x = in[c][i];
-            low[c][i] = static_cast<float>(m.low.Step(x, m.input[0], m.input[1], 2.0, lowPass_));
-            high[c][i] = static_cast<float>(m.high.Step(x, m.input[0], m.input[1], -2.0, highPass_));
-            m.input[1] = m.input[0];
-            m.input[0] = x;
-        }
+namespace {
+
+// One SquaredSection for both channels at once: lane 0 left, lane 1 right, with the
+// same operations in the same order as SquaredSection::Step.
+struct PackedSection {
+    __m128d firstOut0, firstOut1, secondIn0, secondIn1, secondOut0, secondOut1;
+    __m128d fb0, fb1, igs, c;
+
+    __m128d Step(__m128d x0, __m128d x1, __m128d x2) {
+        const __m128d in = _mm_mul_pd(igs, firstOut0);
+        const __m128d out = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(in, _mm_mul_pd(c, secondIn0)), secondIn1),
+                       _mm_mul_pd(fb1, secondOut0)),
+            _mm_mul_pd(fb0, secondOut1));
+        secondIn1 = secondIn0;
+        secondIn0 = in;
+        secondOut1 = secondOut0;
+        secondOut0 = out;
+        const __m128d first = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(x0, _mm_mul_pd(c, x1)), x2), _mm_mul_pd(fb1, firstOut0)),
+            _mm_mul_pd(fb0, firstOut1));
+        firstOut1 = firstOut0;
+        firstOut0 = first;
+        return out;
     }
-    const float scale = width + 1.0f;
+};
+
+PackedSection Pack(const SquaredSection& l, const SquaredSection& r, const FilterDesign& d,
+                   double c) {
+    PackedSection p;
+    p.firstOut0 = _mm_setr_pd(l.firstOut[0], r.firstOut[0]);
+    p.firstOut1 = _mm_setr_pd(l.firstOut[1], r.firstOut[1]);
+    p.secondIn0 = _mm_setr_pd(l.secondIn[0], r.secondIn[0]);
+    p.secondIn1 = _mm_setr_pd(l.secondIn[1], r.secondIn[1]);
+    p.secondOut0 = _mm_setr_pd(l.secondOut[0], r.secondOut[0]);
+    p.secondOut1 = _mm_setr_pd(l.secondOut[1], r.secondOut[1]);
+    p.fb0 = _mm_set1_pd(d.feedback[0]);
+    p.fb1 = _mm_set1_pd(d.feedback[1]);
+    p.igs = _mm_set1_pd(d.inverseGainSquared);
+    p.c = _mm_set1_pd(c);
+    return p;
+}
+
+void Unpack(const PackedSection& p, SquaredSection& l, SquaredSection& r) {
+    const __m128d* from[6] = {&p.firstOut0, &p.firstOut1, &p.secondIn0,
+                              &p.secondIn1, &p.secondOut0, &p.secondOut1};
+    double* toL[6] = {&l.firstOut[0], &l.firstOut[1], &l.secondIn[0],
+                      &l.secondIn[1], &l.secondOut[0], &l.secondOut[1]};
+    double* toR[6] = {&r.firstOut[0], &r.firstOut[1], &r.secondIn[0],
+                      &r.secondIn[1], &r.secondOut[0], &r.secondOut[1]};
+    for (int k = 0; k < 6; ++k) {
+        double v[2];
+        _mm_storeu_pd(v, *from[k]);
+        *toL[k] = v[0];
+        *toR[k] = v[1];
+    }
+}
+
+}  // namespace
+
+void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
+    // Both channels side by side in double lanes: the split of each sample.
+    PackedSection low = Pack(memory_[0].low, memory_[1].low, lowPass_, 2.0);
+    PackedSection high = Pack(memory_[0].high, memory_[1].high, highPass_, -2.0);
+    __m128d x1 = _mm_setr_pd(memory_[0].input[0], memory_[1].input[0]);
+    __m128d x2 = _mm_setr_pd(memory_[0].input[1], memory_[1].input[1]);
     for (uint32_t i = 0; i < n; ++i) {
+        const __m128d x0 = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
+        const __m128 lo = _mm_cvtpd_ps(low.Step(x0, x1, x2));
+        const __m128 hi = _mm_cvtpd_ps(high.Step(x0, x1, x2));
+        _mm_store_ss(lowA_ + i, lo);
+        _mm_store_ss(lowB_ + i, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(highA_ + i, hi);
+        _mm_store_ss(highB_ + i, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 1, 1)));
+        x2 = x1;
+        x1 = x0;
+    }
+    Unpack(low, memory_[0].low, memory_[1].low);
+    Unpack(high, memory_[0].high, memory_[1].high);
+    double v[2];
+    _mm_storeu_pd(v, x1);
+    memory_[0].input[0] = v[0];
+    memory_[1].input[0] = v[1];
+    _mm_storeu_pd(v, x2);
+    memory_[0].input[1] = v[0];
+    memory_[1].input[1] = v[1];
+
+    const float scale = width + 1.0f;
+    const __m128 s4 = _mm_set1_ps(scale);
+    const __m128 half = _mm_set1_ps(0.5f);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 ha = _mm_loadu_ps(highA_ + i);
+        const __m128 hb = _mm_loadu_ps(highB_ + i);
+        const __m128 mid = _mm_add_ps(ha, hb);
+        const __m128 side = _mm_mul_ps(_mm_sub_ps(ha, hb), s4);
+        _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(lowA_ + i), _mm_mul_ps(_mm_add_ps(mid, side), half)));
+        _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(lowB_ + i), _mm_mul_ps(_mm_sub_ps(mid, side), half)));
+    }
+    for (; i < n; ++i) {
         const float mid = highA_[i] + highB_[i];
         const float side = (highA_[i] - highB_[i]) * scale;
         left[i] = lowA_[i] + (mid + side) * 0.5f;

@@ -16,6 +16,7 @@
 #include "engine/parametric_eq.h"
 #include "engine/reverb_model.h"
 #include "engine/saturator.h"
+#include "engine/stereo_widener.h"
 #include "platform/dsp_kit.h"
 #include "tests/support/fast_path_signals.h"
 #include "tests/support/straightforward.h"
@@ -310,6 +311,35 @@ TEST(FastPaths, GainPowBoundNeverClaimsWhatIsFalse) {
         }
     }
     EXPECT_GT(claimed, 100000);  // it does decide most cases away from the boundary
+}
+
+// ---- widener ----
+
+TEST(FastPaths, WidenerInDoubleLanesMatchesChannelByChannelSections) {
+    std::mt19937 rng(61);
+    for (uint32_t rate : fast_path::RATES) {
+        for (uint32_t capacity : {4096u, 97u}) {
+            StereoWidener fast;
+            straightforward::Widener reference;
+            ASSERT_TRUE(fast.EnsureCapacity(capacity));
+            fast.SetSampleRate(rate);
+            reference.SetSampleRate(rate);
+            auto set = [&](std::mt19937& g) {
+                if (g() % 2) {
+                    const float hz = LogUniform(g, 1.0f, 150000.0f);
+                    fast.SetCutoff(hz);
+                    reference.SetCutoff(hz);
+                } else {
+                    fast.width = reference.width = Uniform(g, -3.0f, 3.0f);
+                }
+            };
+            set(rng);
+            CompareStereo(rate == 48000 && capacity == 4096 ? fast_path::EveryBlockLength()
+                                                            : fast_path::SomeBlockLengths(rng, 40),
+                          rng, [&](float* l, float* r, uint32_t n) { fast.Process(l, r, n); },
+                          [&](float* l, float* r, uint32_t n) { reference.Process(l, r, n); }, set);
+        }
+    }
 }
 
 }  // namespace

@@ -250,4 +250,67 @@ private:
     uint32_t ringIndex = 0;
 };
 
+// StereoWidener with each channel's split run one channel after the other per sample.
+class Widener {
+public:
+    Widener() { SetCutoff(cutoff_); }
+    void SetCutoff(float hz) {
+        cutoff_ = hz;
+        Redesign();
+    }
+    void SetSampleRate(uint32_t rate) {
+        if (rate != rate_) {
+            rate_ = rate;
+            Redesign();
+        }
+    }
+    void Process(float* left, float* right, uint32_t n) {
+        if (cutoff_ >= rate_ * 0.5) {
+            return;
+        }
+        std::vector<float> lowA(n), lowB(n), highA(n), highB(n);
+        float* in[2] = {left, right};
+        float* low[2] = {lowA.data(), lowB.data()};
+        float* high[2] = {highA.data(), highB.data()};
+        for (uint32_t i = 0; i < n; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                Memory& m = memory_[c];
+                const float x = in[c][i];
+                low[c][i] = static_cast<float>(m.low.Step(x, m.input[0], m.input[1], 2.0, lowPass_));
+                high[c][i] = static_cast<float>(m.high.Step(x, m.input[0], m.input[1], -2.0, highPass_));
+                m.input[1] = m.input[0];
+                m.input[0] = x;
+            }
+        }
+        const float scale = width + 1.0f;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float mid = highA[i] + highB[i];
+            const float side = (highA[i] - highB[i]) * scale;
+            left[i] = lowA[i] + (mid + side) * 0.5f;
+            right[i] = lowB[i] + (mid - side) * 0.5f;
+        }
+    }
+    float width = 0.75f;
+
+private:
+    void Redesign() {
+        const float alpha = static_cast<float>(static_cast<double>(cutoff_) / rate_);
+        std::memset(&lowPass_, 0, sizeof(lowPass_));
+        std::memset(&highPass_, 0, sizeof(highPass_));
+        if (!(cutoff_ >= rate_ * 0.5)) {
+            DesignFilter(FILTER_BUTTERWORTH | FILTER_LOWPASS, &lowPass_, alpha, alpha, 2);
+            DesignFilter(FILTER_BUTTERWORTH | FILTER_HIGHPASS, &highPass_, alpha, alpha, 2);
+        }
+        std::memset(memory_, 0, sizeof(memory_));
+    }
+    struct Memory {
+        double input[2];
+        SquaredSection low, high;
+    };
+    uint32_t rate_ = 44100;
+    float cutoff_ = 200.0f;
+    FilterDesign lowPass_, highPass_;
+    Memory memory_[2];
+};
+
 }  // namespace straightforward

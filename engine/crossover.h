@@ -51,5 +51,8 @@ private:
     FilterDesign lowPass_;
     FilterDesign bandPass_;
     FilterDesign highPass_;
+    // The band-pass's feedback in double (the block's float copy is not stable at high
+    // rates); zero unless three bands run.
+    double bandFeedback_[4] = {0, 0, 0, 0};
     ChannelMemory memory_[2];
 };

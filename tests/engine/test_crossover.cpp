@@ -126,13 +126,12 @@ TEST(Crossover, ThreeBandImpulseValuesAndResponses) {
         // Whole responses: low 0 dB at DC, high 0 dB at half the rate, mid 0 dB at the
         // arithmetic centre of its corners, and each band's closed form in between.
         const double centre = 0.5 * (a1 + a2);
-        // The designs are stored in float: the rounding of the feedback of poles close to
-        // z = 1 moves the response near the low corner by up to a few 1e-3 (measured 2e-3
-        // for 125.8 Hz at 44.1 kHz, where the fourth-order band-pass is most sensitive).
+        // The low-pass design is stored in float: the rounding of the feedback of poles
+        // close to z = 1 moves the response near the low corner by up to a few 1e-3.
         const double lowTolerance = 5e-3;
         EXPECT_NEAR(std::abs(dsp_reference::Dft(b.low[0], 0.0)), 1.0, lowTolerance);
         EXPECT_NEAR(std::abs(dsp_reference::Dft(b.high[0], 0.5)), 1.0, 1e-4);
-        EXPECT_NEAR(std::abs(dsp_reference::Dft(b.mid[0], centre)), 1.0, 1e-3);
+        EXPECT_NEAR(std::abs(dsp_reference::Dft(b.mid[0], centre)), 1.0, 1e-4);
         for (double f : {0.3 * a1, a1, centre, a2, 0.4}) {
             const Complex delay = std::polar(1.0, -2 * PI * f);
             const Complex sl(0, dsp_reference::Warped(f, a1)), sh(0, dsp_reference::Warped(f, a2));
@@ -141,12 +140,61 @@ TEST(Crossover, ThreeBandImpulseValuesAndResponses) {
             const Complex bp = BandPass(f, a1, a2);
             EXPECT_NEAR(std::abs(dsp_reference::Dft(b.low[1], f) - delay * lp * lp), 0.0, lowTolerance) << f;
             EXPECT_NEAR(std::abs(dsp_reference::Dft(b.high[1], f) - delay * hp * hp), 0.0, 1e-4) << f;
-            EXPECT_NEAR(std::abs(dsp_reference::Dft(b.mid[1], f) - bp * bp), 0.0, lowTolerance) << f;
+            EXPECT_NEAR(std::abs(dsp_reference::Dft(b.mid[1], f) - bp * bp), 0.0, 1e-4) << f;
         }
         // The mid band is not delayed: its first value is the response as z grows
         // without bound, which the bilinear map sends to s = 2.
         const Complex first = BandPassAtS(2.0, a1, a2);
         EXPECT_NEAR(b.mid[0][0], std::norm(first), 1e-6 + 1e-4 * std::norm(first));
+    }
+}
+
+// At high rates and low cutoffs the band-pass's four poles crowd z = 1, where its
+// feedback rounded to float no longer describes a stable filter (192 kHz with the default
+// cutoffs, 176.4 kHz with the lowest ones). The mid band must still be the closed-form
+// band-pass, die away after an impulse and stay bounded on full-scale input.
+TEST(Crossover, TheBandPassStaysStableAndExactAtHighRates) {
+    struct Case {
+        uint32_t rate;
+        float low, high;
+    };
+    const Case cases[] = {{192000, 125.8f, 2932}, {192000, 20, 1000},  {176400, 20, 1000},
+                          {176400, 125.8f, 2932}, {192000, 20, 20000}, {192000, 800, 1000}};
+    for (const Case& c : cases) {
+        Crossover x;
+        x.SetSampleRate(c.rate);
+        x.SetLowCutoff(c.low);
+        x.SetHighCutoff(c.high);
+        const size_t n = 1 << 16;
+        std::vector<float> impulse(n, 0.0f);
+        impulse[0] = 1.0f;
+        Bands b(n);
+        Split(x, impulse, impulse, b);
+        const double a1 = Alpha(c.low, c.rate), a2 = Alpha(c.high, c.rate);
+        for (double f : {0.5 * a1, a1, 0.5 * (a1 + a2), a2, 0.3}) {
+            EXPECT_NEAR(std::abs(dsp_reference::Dft(b.mid[0], f) - std::pow(BandPass(f, a1, a2), 2)), 0.0, 1e-4)
+                << c.rate << " Hz, " << c.low << "/" << c.high << ", f " << f;
+        }
+        const float tail = std::fabs(*std::max_element(b.mid[1].end() - 1000, b.mid[1].end(),
+                                                       [](float p, float q) { return std::fabs(p) < std::fabs(q); }));
+        EXPECT_LT(tail, 1e-6f) << c.rate << " Hz, " << c.low << "/" << c.high;
+
+        // A full-scale square wave at 50 Hz for a second: every band finite and bounded.
+        Crossover y;
+        y.SetSampleRate(c.rate);
+        y.SetLowCutoff(c.low);
+        y.SetHighCutoff(c.high);
+        std::vector<float> square(c.rate);
+        for (size_t i = 0; i < square.size(); ++i) {
+            square[i] = (i / (c.rate / 100)) % 2 ? -1.0f : 1.0f;
+        }
+        Bands s(square.size());
+        Split(y, square, square, s);
+        for (const std::vector<float>* band : {&s.low[0], &s.mid[0], &s.high[0]}) {
+            for (float v : *band) {
+                ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 4.0f) << c.rate << " Hz, " << c.low << "/" << c.high;
+            }
+        }
     }
 }
 

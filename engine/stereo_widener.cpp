@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include "engine/grow_arrays.h"
+#include "engine/packed_sections.h"
 
 StereoWidener::StereoWidener() { SetCutoff(cutoff_); }
 
@@ -60,66 +61,6 @@ void StereoWidener::Process(float* left, float* right, uint32_t n) {
         n -= piece;
     }
 }
-
-namespace {
-
-// One SquaredSection for both channels at once: lane 0 left, lane 1 right, with the
-// same operations in the same order as SquaredSection::Step.
-struct PackedSection {
-    __m128d firstOut0, firstOut1, secondIn0, secondIn1, secondOut0, secondOut1;
-    __m128d fb0, fb1, igs, c;
-
-    __m128d Step(__m128d x0, __m128d x1, __m128d x2) {
-        const __m128d in = _mm_mul_pd(igs, firstOut0);
-        const __m128d out = _mm_add_pd(
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(in, _mm_mul_pd(c, secondIn0)), secondIn1),
-                       _mm_mul_pd(fb1, secondOut0)),
-            _mm_mul_pd(fb0, secondOut1));
-        secondIn1 = secondIn0;
-        secondIn0 = in;
-        secondOut1 = secondOut0;
-        secondOut0 = out;
-        const __m128d first = _mm_add_pd(
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(x0, _mm_mul_pd(c, x1)), x2), _mm_mul_pd(fb1, firstOut0)),
-            _mm_mul_pd(fb0, firstOut1));
-        firstOut1 = firstOut0;
-        firstOut0 = first;
-        return out;
-    }
-};
-
-PackedSection Pack(const SquaredSection& l, const SquaredSection& r, const FilterDesign& d,
-                   double c) {
-    PackedSection p;
-    p.firstOut0 = _mm_setr_pd(l.firstOut[0], r.firstOut[0]);
-    p.firstOut1 = _mm_setr_pd(l.firstOut[1], r.firstOut[1]);
-    p.secondIn0 = _mm_setr_pd(l.secondIn[0], r.secondIn[0]);
-    p.secondIn1 = _mm_setr_pd(l.secondIn[1], r.secondIn[1]);
-    p.secondOut0 = _mm_setr_pd(l.secondOut[0], r.secondOut[0]);
-    p.secondOut1 = _mm_setr_pd(l.secondOut[1], r.secondOut[1]);
-    p.fb0 = _mm_set1_pd(d.feedback[0]);
-    p.fb1 = _mm_set1_pd(d.feedback[1]);
-    p.igs = _mm_set1_pd(d.inverseGainSquared);
-    p.c = _mm_set1_pd(c);
-    return p;
-}
-
-void Unpack(const PackedSection& p, SquaredSection& l, SquaredSection& r) {
-    const __m128d* from[6] = {&p.firstOut0, &p.firstOut1, &p.secondIn0,
-                              &p.secondIn1, &p.secondOut0, &p.secondOut1};
-    double* toL[6] = {&l.firstOut[0], &l.firstOut[1], &l.secondIn[0],
-                      &l.secondIn[1], &l.secondOut[0], &l.secondOut[1]};
-    double* toR[6] = {&r.firstOut[0], &r.firstOut[1], &r.secondIn[0],
-                      &r.secondIn[1], &r.secondOut[0], &r.secondOut[1]};
-    for (int k = 0; k < 6; ++k) {
-        double v[2];
-        _mm_storeu_pd(v, *from[k]);
-        *toL[k] = v[0];
-        *toR[k] = v[1];
-    }
-}
-
-}  // namespace
 
 void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
     // Both channels side by side in double lanes: the split of each sample.

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/crossover.h"
 #include "engine/dynamics_processor.h"
 #include "engine/gain_pow.h"
 #include "engine/parametric_eq.h"
@@ -339,6 +340,61 @@ TEST(FastPaths, WidenerInDoubleLanesMatchesChannelByChannelSections) {
                           rng, [&](float* l, float* r, uint32_t n) { fast.Process(l, r, n); },
                           [&](float* l, float* r, uint32_t n) { reference.Process(l, r, n); }, set);
         }
+    }
+}
+
+// ---- crossover ----
+
+TEST(FastPaths, CrossoverInDoubleLanesMatchesChannelByChannelBands) {
+    std::mt19937 rng(71);
+    for (uint32_t rate : fast_path::RATES) {
+        Crossover fast;
+        straightforward::Crossover reference;
+        fast.SetSampleRate(rate);
+        reference.SetSampleRate(rate);
+        bool lowUnity = false, highUnity = false;
+        float fastPeaks[2] = {0, 0}, referencePeaks[2] = {0, 0};
+        auto set = [&](std::mt19937& g) {
+            // Cutoffs within and beyond the rate's range, so all three modes run.
+            const float hz = g() % 3 == 0 ? LogUniform(g, 1.0f, 200000.0f) : LogUniform(g, 20.0f, 20000.0f);
+            const float db = Uniform(g, -20.0f, 20.0f);
+            switch (g() % 6) {
+            case 0: fast.SetLowCutoff(hz); reference.SetLowCutoff(hz); break;
+            case 1: fast.SetHighCutoff(hz); reference.SetHighCutoff(hz); break;
+            case 2: fast.SetLowGain(db); reference.SetLowGain(db); break;
+            case 3: fast.SetHighGain(db); reference.SetHighGain(db); break;
+            case 4: lowUnity = g() % 2; highUnity = g() % 2; break;
+            default: {
+                // The reader takes the peaks now and then; a stored NaN is a start too.
+                const float start = g() % 4 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+                fastPeaks[0] = fastPeaks[1] = referencePeaks[0] = referencePeaks[1] = start;
+                break;
+            }
+            }
+        };
+        set(rng);
+        std::vector<float> f[6], r[6];
+        CompareStereo(
+            rate == 96000 ? fast_path::EveryBlockLength() : fast_path::SomeBlockLengths(rng, 80), rng,
+            [&](float* l, float* rr, uint32_t n) {
+                for (auto& v : f) {
+                    v.assign(n, 5.0f);
+                }
+                fast.Process(l, rr, f[0].data(), f[1].data(), f[2].data(), f[3].data(), f[4].data(),
+                             f[5].data(), fastPeaks, n, lowUnity, highUnity);
+            },
+            [&](float* l, float* rr, uint32_t n) {
+                for (auto& v : r) {
+                    v.assign(n, 5.0f);
+                }
+                reference.Process(l, rr, r[0].data(), r[1].data(), r[2].data(), r[3].data(),
+                                  r[4].data(), r[5].data(), referencePeaks, n, lowUnity, highUnity);
+                for (int k = 0; k < 6; ++k) {
+                    ASSERT_TRUE(SameBits(f[k].data(), r[k].data(), n)) << "band output " << k << ", " << n;
+                }
+                ASSERT_TRUE(SameBits(fastPeaks, referencePeaks, 2));
+            },
+            set);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -310,6 +311,159 @@ private:
     uint32_t rate_ = 44100;
     float cutoff_ = 200.0f;
     FilterDesign lowPass_, highPass_;
+    Memory memory_[2];
+};
+
+constexpr double CROSSOVER_PI = 3.141592653589793;
+
+// The crossover's band-pass feedback, designed in double as the crossover does.
+inline void CrossoverBandFeedback(double alpha1, double alpha2, double feedback[4]) {
+    using Complex = std::complex<double>;
+    const double w1 = 2.0 * std::tan(CROSSOVER_PI * alpha1);
+    const double w2 = 2.0 * std::tan(CROSSOVER_PI * alpha2);
+    const double w0 = std::sqrt(w1 * w2);
+    const double bw = w2 - w1;
+    // The prototype's poles e^(j 3 pi / 4) and e^(j 5 pi / 4).
+    const Complex prototype[2] = {std::polar(1.0, 0.75 * CROSSOVER_PI), std::polar(1.0, 1.25 * CROSSOVER_PI)};
+    Complex poles[4];
+    for (int i = 0; i < 2; ++i) {
+        const Complex h = 0.5 * prototype[i] * bw;
+        const Complex ratio = w0 / h;
+        const Complex t = std::sqrt(1.0 - ratio * ratio);
+        poles[i] = h * (1.0 + t);
+        poles[2 + i] = h * (1.0 - t);
+    }
+    // Multiply out (z - p) over the z-plane poles, lowest power first.
+    Complex c[5] = {1.0, 0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 4; ++k) {
+        const Complex p = (2.0 + poles[k]) / (2.0 - poles[k]);
+        for (int i = k + 1; i >= 1; --i) {
+            c[i] = c[i - 1] - p * c[i];
+        }
+        c[0] = -p * c[0];
+    }
+    for (int i = 0; i < 4; ++i) {
+        feedback[i] = -c[i].real();
+    }
+}
+
+
+// Crossover with each channel's three bands run one channel after the other per
+// sample, the peaks raised by std::fmax per sample.
+class Crossover {
+public:
+    Crossover() {
+        std::memset(&lowPass_, 0, sizeof(lowPass_));
+        std::memset(&bandPass_, 0, sizeof(bandPass_));
+        std::memset(&highPass_, 0, sizeof(highPass_));
+        SetLowCutoff(lowCutoff_);
+        SetHighCutoff(highCutoff_);
+    }
+    void SetLowCutoff(float hz) { lowCutoff_ = hz; Design(); }
+    void SetHighCutoff(float hz) { highCutoff_ = hz; Design(); }
+    void SetSampleRate(uint32_t rate) {
+        if (rate != rate_) {
+            rate_ = rate;
+            Design();
+        }
+    }
+    void SetLowGain(float db) { lowGain_ = static_cast<float>(std::pow(10.0, db * 0.05)); }
+    void SetHighGain(float db) { highGain_ = static_cast<float>(std::pow(10.0, db * 0.05)); }
+
+    void Process(const float* inL, const float* inR, float* lowL, float* lowR, float* midL,
+                 float* midR, float* highL, float* highR, float peaks[2], uint32_t n,
+                 bool lowUnity, bool highUnity) {
+        const float lowGain = lowUnity ? 1.0f : lowGain_;
+        const float highGain = highUnity ? 1.0f : highGain_;
+        const float* in[2] = {inL, inR};
+        float* low[2] = {lowL, lowR};
+        float* mid[2] = {midL, midR};
+        float* high[2] = {highL, highR};
+        const int mode = Mode();
+        if (mode == 2) {
+            peaks[1] = 0.0f;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                Memory& m = memory_[c];
+                const float x = in[c][i];
+                double l = 0.0, b = 0.0, h = 0.0;
+                if (mode == 3) {
+                    l = lowGain * m.low.Step(x, m.input[0], m.input[1], 2.0f, lowPass_);
+                    const double first = Band(x, m.input, m.bandFirstOut);
+                    const double bandIn = bandPass_.inverseGainSquared * first;
+                    b = Band(bandIn, m.bandSecondIn, m.bandSecondOut);
+                    Push(m.bandSecondIn, bandIn);
+                    h = highGain * m.high.Step(x, m.input[0], m.input[1], -2.0f, highPass_);
+                } else if (mode == 2) {
+                    l = lowGain * m.low.Step(x, m.input[0], m.input[1], 2.0f, lowPass_);
+                    b = highGain * m.high.Step(x, m.input[0], m.input[1], -2.0f, highPass_);
+                } else {
+                    l = lowGain * x;
+                }
+                if (mode != 1) {
+                    Push(m.input, x);
+                }
+                low[c][i] = static_cast<float>(l);
+                mid[c][i] = static_cast<float>(b);
+                high[c][i] = static_cast<float>(h);
+                peaks[0] = std::fmax(peaks[0], std::fabs(low[c][i]));
+                if (mode == 3) {
+                    peaks[1] = std::fmax(peaks[1], std::fabs(high[c][i]));
+                }
+            }
+        }
+    }
+
+private:
+    int Mode() const {
+        const double half = rate_ * 0.5;
+        return half > highCutoff_ ? 3 : half > lowCutoff_ ? 2 : 1;
+    }
+    void Design() {
+        const float alpha1 = static_cast<float>(static_cast<double>(lowCutoff_) / rate_);
+        const float alpha2 = static_cast<float>(static_cast<double>(highCutoff_) / rate_);
+        std::memset(&lowPass_, 0, sizeof(lowPass_));
+        std::memset(&bandPass_, 0, sizeof(bandPass_));
+        std::memset(&highPass_, 0, sizeof(highPass_));
+        std::memset(bandFeedback_, 0, sizeof(bandFeedback_));
+        const int mode = Mode();
+        if (mode == 3) {
+            DesignFilter(FILTER_BUTTERWORTH | FILTER_LOWPASS, &lowPass_, alpha1, alpha1, 2);
+            DesignFilter(FILTER_BUTTERWORTH | FILTER_BANDPASS, &bandPass_, alpha1, alpha2, 2);
+            CrossoverBandFeedback(alpha1, alpha2, bandFeedback_);
+            DesignFilter(FILTER_BUTTERWORTH | FILTER_HIGHPASS, &highPass_, alpha2, alpha2, 2);
+        } else if (mode == 2) {
+            DesignFilter(FILTER_BUTTERWORTH | FILTER_LOWPASS, &lowPass_, alpha1, alpha1, 2);
+            DesignFilter(FILTER_BUTTERWORTH | FILTER_HIGHPASS, &highPass_, alpha1, alpha1, 2);
+        }
+        std::memset(memory_, 0, sizeof(memory_));
+    }
+    double Band(double x0, const double* x, double* y) const {
+        const double* fb = bandFeedback_;
+        const double out = x0 - 2.0 * x[1] + x[3] + fb[3] * y[0] + fb[2] * y[1] + fb[1] * y[2] +
+                           fb[0] * y[3];
+        y[3] = y[2];
+        y[2] = y[1];
+        y[1] = y[0];
+        y[0] = out;
+        return out;
+    }
+    static void Push(double* history, double x) {
+        history[3] = history[2];
+        history[2] = history[1];
+        history[1] = history[0];
+        history[0] = x;
+    }
+    struct Memory {
+        double input[4];
+        SquaredSection low, high;
+        double bandFirstOut[4], bandSecondIn[4], bandSecondOut[4];
+    };
+    uint32_t rate_ = 44100;
+    float lowCutoff_ = 125.8f, highCutoff_ = 2932.0f, lowGain_ = 1.0f, highGain_ = 1.0f;
+    FilterDesign lowPass_, bandPass_, highPass_;
+    double bandFeedback_[4] = {0, 0, 0, 0};
     Memory memory_[2];
 };
 

@@ -194,6 +194,7 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
     const float wet = wet_;
     const float dry = dry_;
     const int32_t lookahead = lookahead_;
+    const GainPowTables& powTables = GetGainPowTables();
 
     for (uint32_t i = 0; i < n; ++i) {
         const float la = std::fabs(a[i]);
@@ -237,7 +238,7 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
             if (GainPowSurelyAbove(base, exponent, gain)) {
                 falls = false;
             } else {
-                target = GainPow(base, exponent);
+                target = GainPowWith(powTables, base, exponent);
                 falls = target < gain;
             }
         } else {

@@ -271,6 +271,9 @@ TEST(FastPaths, GainPowRoundsTheExactPowerCorrectly) {
         }
         ++checked;
         ASSERT_EQ(fast_path::Bits(expected), fast_path::Bits(GainPow(b, e))) << b << " ^ " << e;
+        if (i % 8 == 0) {
+            ASSERT_EQ(fast_path::Bits(expected), fast_path::Bits(GainPowCareful(b, e))) << b << " ^ " << e;
+        }
     }
     EXPECT_GT(checked, 1900000);
     const float inf = std::numeric_limits<float>::infinity();

@@ -197,8 +197,8 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
     const GainPowTables& powTables = GetGainPowTables();
 
     for (uint32_t i = 0; i < n; ++i) {
-        const float la = std::fabs(a[i]);
-        const float lb = std::fabs(b[i]);
+        const float la = AbsFloat(a[i]);
+        const float lb = AbsFloat(b[i]);
         const float level = la > lb ? la : lb;
         // Instant attack, exponential fall.
         if (level > envelope) {

@@ -10,6 +10,15 @@
 
 #include <emmintrin.h>
 
+// |x| by the sign bit in an SSE register: std::fabs on i686 goes through the x87
+// stack and memory.
+inline double AbsDouble(double x) {
+    return _mm_cvtsd_f64(_mm_andnot_pd(_mm_set_sd(-0.0), _mm_set_sd(x)));
+}
+inline float AbsFloat(float x) {
+    return _mm_cvtss_f32(_mm_andnot_ps(_mm_set_ss(-0.0f), _mm_set_ss(x)));
+}
+
 // base^exponent rounded to the nearest float. The inner result carries about 100
 // bits (double-double), so the rounding is the correct one but for values closer to
 // a rounding boundary than about 1e-18 of their size. The special cases follow C's
@@ -31,7 +40,7 @@ const GainPowTables& GetGainPowTables();
 // rounding stands unless a point halfway between two floats lies within the bound
 // (about one call in a million); everything else goes the careful way.
 inline float GainPowWith(const GainPowTables& q, float base, float exponent) {
-    if (!(base > 1.0f && base <= std::numeric_limits<float>::max() && std::fabs(exponent) < 1e4f &&
+    if (!(base > 1.0f && base <= std::numeric_limits<float>::max() && AbsFloat(exponent) < 1e4f &&
           exponent != 0.0f)) {
         return GainPowCareful(base, exponent);
     }
@@ -79,7 +88,7 @@ inline float GainPowWith(const GainPowTables& q, float base, float exponent) {
     // The logarithm is good to a few parts in 1e16 of its size, y's absolute error
     // becomes the result's relative error, and the rest adds a few units in the last
     // place: the bound is several times the worst case.
-    const double margin = p * (std::fabs(y) * 4e-15 + 2e-15);
+    const double margin = p * (AbsDouble(y) * 4e-15 + 2e-15);
     const float f = static_cast<float>(p);
     if (f > 0.0f && f < std::numeric_limits<float>::max()) {
         uint32_t fb;
@@ -89,7 +98,7 @@ inline float GainPowWith(const GainPowTables& q, float base, float exponent) {
         std::memcpy(&up, &upBits, sizeof(up));
         std::memcpy(&down, &downBits, sizeof(down));
         const double back = f;
-        if (std::fabs(p - (back + up) * 0.5) > margin && std::fabs(p - (back + down) * 0.5) > margin) {
+        if (AbsDouble(p - (back + up) * 0.5) > margin && AbsDouble(p - (back + down) * 0.5) > margin) {
             return f;
         }
     }
@@ -126,13 +135,13 @@ inline bool GainPowSurelyAbove(float base, float exponent, float bound) {
     const float lowest = std::numeric_limits<float>::min();
     const float highest = std::numeric_limits<float>::max();
     if (!(base >= lowest && base <= highest && bound >= lowest && bound <= highest &&
-          std::fabs(exponent) <= 1e6f)) {
+          AbsFloat(exponent) <= 1e6f)) {
         return false;
     }
     const double e = exponent;
     // log2 of the power lies at or above e L(base) - |e| err, log2 of the bound at or
     // below L(bound) + err; the last term covers the rounding of these double sums.
-    const double low = e * ApproxLog2(base) - std::fabs(e) * GAIN_LOG2_ERROR;
+    const double low = e * ApproxLog2(base) - AbsDouble(e) * GAIN_LOG2_ERROR;
     const double high = ApproxLog2(bound) + GAIN_LOG2_ERROR;
-    return low > high + 1e-9 * (1.0 + std::fabs(low) + std::fabs(high));
+    return low > high + 1e-9 * (1.0 + AbsDouble(low) + AbsDouble(high));
 }

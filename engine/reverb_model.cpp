@@ -151,28 +151,36 @@ void CombGroup(ReverbComb* c, const float* in, float* acc, int32_t m, bool first
         float* p1 = c[1].buffer + c[1].bufferIndex;
         float* p2 = c[2].buffer + c[2].bufferIndex;
         float* p3 = c[3].buffer + c[3].bufferIndex;
-        float s0 = c[0].filterStore, s1 = c[1].filterStore;
-        float s2 = c[2].filterStore, s3 = c[3].filterStore;
-        // The settings in locals: the buffer stores could alias the comb objects.
-        const float e0 = c[0].damp2, e1 = c[1].damp2, e2 = c[2].damp2, e3 = c[3].damp2;
-        const float d0 = c[0].damp1, d1 = c[1].damp1, d2 = c[2].damp1, d3 = c[3].damp1;
-        const float f0 = c[0].feedback, f1 = c[1].feedback, f2 = c[2].feedback, f3 = c[3].feedback;
+        // The four combs in the lanes of one register: lane k is comb k, with its own
+        // store, damping and feedback.
+        __m128 store = _mm_setr_ps(c[0].filterStore, c[1].filterStore, c[2].filterStore,
+                                   c[3].filterStore);
+        const __m128 damp1 = _mm_setr_ps(c[0].damp1, c[1].damp1, c[2].damp1, c[3].damp1);
+        const __m128 damp2 = _mm_setr_ps(c[0].damp2, c[1].damp2, c[2].damp2, c[3].damp2);
+        const __m128 feedback = _mm_setr_ps(c[0].feedback, c[1].feedback, c[2].feedback,
+                                            c[3].feedback);
         const float* x = in + done;
         float* a = acc + done;
         for (int32_t i = 0; i < seg; ++i) {
-            const float o0 = p0[i], o1 = p1[i], o2 = p2[i], o3 = p3[i];
-            const float xi = x[i];
-            const float start = first ? 0.0f : a[i];
-            s0 = o0 * e0 + s0 * d0;
-            s1 = o1 * e1 + s1 * d1;
-            s2 = o2 * e2 + s2 * d2;
-            s3 = o3 * e3 + s3 * d3;
-            p0[i] = xi + s0 * f0;
-            p1[i] = xi + s1 * f1;
-            p2[i] = xi + s2 * f2;
-            p3[i] = xi + s3 * f3;
-            a[i] = (((start + o0) + o1) + o2) + o3;
+            const __m128 o0 = _mm_load_ss(p0 + i);
+            const __m128 o1 = _mm_load_ss(p1 + i);
+            const __m128 o2 = _mm_load_ss(p2 + i);
+            const __m128 o3 = _mm_load_ss(p3 + i);
+            const __m128 out = _mm_movelh_ps(_mm_unpacklo_ps(o0, o1), _mm_unpacklo_ps(o2, o3));
+            const __m128 start = first ? _mm_setzero_ps() : _mm_load_ss(a + i);
+            // store = out * damp2 + store * damp1; written = x + store * feedback.
+            store = _mm_add_ps(_mm_mul_ps(out, damp2), _mm_mul_ps(store, damp1));
+            const __m128 written = _mm_add_ps(_mm_set1_ps(x[i]), _mm_mul_ps(store, feedback));
+            _mm_store_ss(p0 + i, written);
+            _mm_store_ss(p1 + i, _mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_store_ss(p2 + i, _mm_shuffle_ps(written, written, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_store_ss(p3 + i, _mm_shuffle_ps(written, written, _MM_SHUFFLE(3, 3, 3, 3)));
+            // The sum in comb order, as the per-frame loop adds.
+            _mm_store_ss(a + i, _mm_add_ss(_mm_add_ss(_mm_add_ss(_mm_add_ss(start, o0), o1), o2), o3));
         }
+        float stores[4];
+        _mm_storeu_ps(stores, store);
+        const float s0 = stores[0], s1 = stores[1], s2 = stores[2], s3 = stores[3];
         c[0].filterStore = s0;
         c[1].filterStore = s1;
         c[2].filterStore = s2;

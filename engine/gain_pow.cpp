@@ -196,6 +196,21 @@ float GainPowCareful(float base, float exponent) {
     if (std::isinf(exponent)) {
         return (base > 1.0f) == (exponent > 0.0f) ? inf : 0.0f;
     }
+    // Small whole exponents exactly: their powers can lie exactly halfway between two
+    // floats, where only the exact value rounds the right way (to even).
+    if (exponent == 2.0f || exponent == 3.0f || exponent == 4.0f) {
+        const double b = base;
+        const double square = b * b;  // exact: 48 bits at most
+        if (exponent == 2.0f) {
+            return static_cast<float>(square);
+        }
+        double hi, lo;
+        TwoProduct(square, exponent == 3.0f ? b : square, hi, lo);
+        if (!(std::fabs(hi) < 1e300) || std::fabs(hi) < 1e-290) {
+            return static_cast<float>(hi);  // far outside the float range either way
+        }
+        return RoundToFloat(hi, lo);
+    }
     double lh, ll;
     LogDd(base, lh, ll);
     double yh, yl;

@@ -140,7 +140,10 @@ TEST(FastPaths, SaturatorMatchesSignBranch) {
     float drive = 1.0f, wet = 1.0f, dry = 0.0f;
     auto set = [&](std::mt19937& g) {
         const float db = Uniform(g, -40.0f, 60.0f);
-        const float percent = Uniform(g, -50.0f, 150.0f);
+        // All wet and all dry (a dry part of exactly 0 keeps the sign of a zero curve
+        // output) as well as mixes within and beyond 0..100.
+        const float percents[] = {100.0f, 0.0f, Uniform(g, -50.0f, 150.0f)};
+        const float percent = percents[g() % 3];
         fast.SetAmount(db);
         fast.SetMix(percent);
         drive = static_cast<float>(std::pow(10.0, db * 0.05));
@@ -276,6 +279,40 @@ TEST(FastPaths, GainPowRoundsTheExactPowerCorrectly) {
         }
     }
     EXPECT_GT(checked, 1900000);
+    // Squares, cubes and fourth powers: exact in a wider type, and many of them lie on
+    // or within 1e-15 of a point halfway between two floats, where only a result known
+    // well enough rounds the right way.
+    for (int i = 0; i < 300000; ++i) {
+        // Short mantissas make exact halfway cases common.
+        const uint32_t bits = 0x3f800000u | ((rng() & 0x7ff) << (rng() % 13));
+        float b;
+        std::memcpy(&b, &bits, sizeof(b));
+        b = std::ldexp(b, static_cast<int>(rng() % 40) - 20);
+        const double square = static_cast<double>(b) * b;
+        const long double cube = static_cast<long double>(square) * b;  // 72 bits: exact
+        ASSERT_EQ(fast_path::Bits(static_cast<float>(square)), fast_path::Bits(GainPow(b, 2.0f))) << b;
+        ASSERT_EQ(fast_path::Bits(static_cast<float>(cube)), fast_path::Bits(GainPow(b, 3.0f))) << b;
+        // The fourth power has up to 96 bits; the long double value is then rounded
+        // once more, so only those that fit 64 bits are compared.
+        const long double fourth = static_cast<long double>(square) * square;
+        if (fourth - static_cast<long double>(square) * square == 0 &&
+            std::fabs(static_cast<double>(square) * square - static_cast<double>(fourth)) < 1e300) {
+            const uint64_t mantissaBits = bits & 0x7fffff;
+            if ((mantissaBits & 0xffff) == 0) {  // at most 8 bits: 32 bits in the fourth power
+                ASSERT_EQ(fast_path::Bits(static_cast<float>(fourth)), fast_path::Bits(GainPow(b, 4.0f))) << b;
+            }
+        }
+    }
+    // Near a halfway point with an exponent that is no whole number: the square root of
+    // such a square lands close to b itself; compare with long double where decidable.
+    for (int i = 0; i < 300000; ++i) {
+        const float b = LogUniform(rng, 1.0f, 1e4f);
+        const float e = static_cast<float>(static_cast<int>(rng() % 7) + 1) / 8.0f - 1.0f;
+        const float expected = LongDoublePow(b, e);
+        if (!std::isnan(expected)) {
+            ASSERT_EQ(fast_path::Bits(expected), fast_path::Bits(GainPow(b, e))) << b << " ^ " << e;
+        }
+    }
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {

@@ -82,6 +82,7 @@ float InterpolatedLog2(uint32_t value) {
 
 DynamicsProcessor::DynamicsProcessor() {
     LevelBinTable();
+    GetGainPowTables();  // built here, not on the audio thread's first block
     for (uint32_t& entry : ring_) {
         entry = LEVEL_RING_EMPTY;
     }

@@ -2,7 +2,7 @@
 # compiled resources, linked into build/win32/KvMirelFx.wac.
 set(dll_srcs)
 foreach(dir platform engine host settings ui editor)
-  file(GLOB d CONFIGURE_DEPENDS ${KV_ROOT}/${dir}/*_dll.cpp)
+  file(GLOB_RECURSE d CONFIGURE_DEPENDS ${KV_ROOT}/${dir}/*_dll.cpp)
   list(APPEND dll_srcs ${d})
 endforeach()
 

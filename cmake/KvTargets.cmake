@@ -5,8 +5,10 @@
 #   NAME_dll.cpp     only in the DLL itself, never in a library a test links
 set(KV_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
+# A folder's sources include those of its subfolders (the editor keeps one folder per
+# screen family).
 function(kv_sources out dir)
-  file(GLOB all CONFIGURE_DEPENDS ${KV_ROOT}/${dir}/*.cpp)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${KV_ROOT}/${dir}/*.cpp)
   set(picked)
   foreach(f IN LISTS all)
     get_filename_component(n ${f} NAME_WE)

@@ -20,7 +20,7 @@ __declspec(dllexport) int32_t KV_CDECL WAC_init(HMODULE module) {
 }
 
 __declspec(dllexport) Dispatchable* KV_CDECL WAC_enumComponent() {
-    return component.AsDispatchable();
+    return &component;
 }
 
 }  // extern "C"

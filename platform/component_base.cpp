@@ -37,16 +37,16 @@ void ComponentBase::SetModule(HMODULE module) {
 void ComponentBase::RegisterServices(Dispatchable* api) {
     hostApi.store(api, std::memory_order_release);
     for (size_t i = 0; i < factories_.Count(); ++i) {
-        SendOne(api, HOST_REGISTER_SERVICE, factories_.At(i)->AsDispatchable());
+        SendOne(api, HOST_REGISTER_SERVICE, factories_.At(i));
     }
-    SendOne(api, HOST_REGISTER_CONFIG_ITEM, configItem_.AsDispatchable());
+    SendOne(api, HOST_REGISTER_CONFIG_ITEM, &configItem_);
 }
 
 void ComponentBase::DeregisterServices(Dispatchable* api) {
     for (size_t i = 0; i < factories_.Count(); ++i) {
-        SendOne(api, HOST_DEREGISTER_SERVICE, factories_.At(i)->AsDispatchable());
+        SendOne(api, HOST_DEREGISTER_SERVICE, factories_.At(i));
     }
-    SendOne(api, HOST_DEREGISTER_CONFIG_ITEM, configItem_.AsDispatchable());
+    SendOne(api, HOST_DEREGISTER_CONFIG_ITEM, &configItem_);
     Dispatchable* expected = api;
     hostApi.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
 }

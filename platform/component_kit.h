@@ -1,14 +1,18 @@
 // Our own component kit: the binary form through which the player and the library call
 // each other, the message numbers both sides use, and small wrappers that send them.
-// The host harness includes this same header, so the two sides cannot drift apart.
+// This is the one place in the library that knows the form.
 //
-// Binary form. Every object that crosses the boundary is a Dispatchable: a record whose
-// first word points to a table whose first entry is the dispatch function
-//     int32 dispatch(Dispatchable* self, int32 message, void* answer, void** args, int32 count)
-// in the C calling convention (the caller removes the arguments).
-//   - args[i] points to the storage of argument i (an int32, a pointer, a text pointer);
-//     count says how many there are.
-//   - answer points to the caller's storage for the answer of that message's type
+// Binary form. Every object that crosses the boundary, in either direction (the component,
+// its factory, converters and their core callback; the player's API object, chunk lists
+// and chunks), is a C++ object whose first word points to its virtual table, and the
+// table's first entry is
+//     int _dispatch(int msg, void* retval, void** params, int nparam)
+// called as a virtual member function in the compiler's member convention. On 32-bit
+// Windows that is the object in ECX and the four arguments on the stack, removed by the
+// callee: the form of the player's compiler, and MinGW's i686 g++ default for members.
+//   - params[i] points to the storage of argument i (an int32, a pointer, a text pointer);
+//     nparam says how many there are.
+//   - retval points to the caller's storage for the answer of that message's type
 //     (int32, pointer, or a 16-byte KitGuid), or is null when the caller wants none.
 //   - the result is 1 when the object handled the message, else 0; an unhandled message
 //     leaves the answer as it was, so wrappers start from 0 or null.
@@ -16,25 +20,33 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+// The exports are plain C functions in the C convention.
 #if defined(_WIN32) && defined(__i386__)
 #define KV_CDECL __attribute__((cdecl))
 #else
 #define KV_CDECL
 #endif
 
-struct Dispatchable;
+class Dispatchable {
+public:
+    // The first and only entry this class adds to the table; nothing may be declared
+    // virtual before it.
+    virtual int _dispatch(int msg, void* retval, void** params = nullptr, int nparam = 0) = 0;
 
-typedef int32_t(KV_CDECL* DispatchFunction)(Dispatchable* self, int32_t message, void* answer,
-                                            void** args, int32_t count);
-
-struct DispatchTable {
-    DispatchFunction dispatch;
+protected:
+    // Neither side deletes the other's objects, so the destructor takes no table entry.
+    ~Dispatchable() = default;
 };
 
-struct Dispatchable {
-    const DispatchTable* table;
-};
+#if defined(_WIN32) && defined(__i386__)
+// Every override must keep its base's convention, so this pins the whole hierarchy.
+static_assert(std::is_same<decltype(&Dispatchable::_dispatch),
+                           int (__attribute__((thiscall)) Dispatchable::*)(int, void*, void**,
+                                                                          int)>::value,
+              "_dispatch is called with the object in ECX and removes its own arguments");
+#endif
 
 // The usual 16-byte GUID record.
 struct KitGuid {
@@ -76,13 +88,13 @@ enum : int32_t {
 
 // Service factory, as the host sends them.
 enum : int32_t {
-    FACTORY_GET_SERVICE_TYPE = 10,   // answer: uint32 FOURCC
-    FACTORY_GET_SERVICE_NAME = 20,   // answer: const char*
-    FACTORY_GET_GUID = 30,           // answer: KitGuid
-    FACTORY_GET_INTERFACE = 40,      // answer: Dispatchable* service
-    FACTORY_RELEASE_INTERFACE = 50,  // args: Dispatchable* service; answer int32
-    FACTORY_SUPPORTS_LOCKING = 60,   // answer int32
-    FACTORY_SERVICE_NOTIFY = 70,     // args: int32, int32, int32; answer int32
+    FACTORY_GET_SERVICE_TYPE = 100,   // answer: uint32 FOURCC
+    FACTORY_GET_SERVICE_NAME = 200,   // answer: const char*
+    FACTORY_GET_GUID = 210,           // answer: KitGuid
+    FACTORY_GET_INTERFACE = 300,      // args: int32 global-lock flag; answer: Dispatchable* service
+    FACTORY_RELEASE_INTERFACE = 310,  // args: Dispatchable* service; answer int32
+    FACTORY_GET_TEST_STRING = 500,    // answer: const char*
+    FACTORY_SERVICE_NOTIFY = 600,     // args: int32, int32, int32; answer int32
 };
 
 // Configuration item.
@@ -119,10 +131,10 @@ constexpr const char* CHUNK_TYPE_PCM = "PCM";
 // Sends message to target; false when target is null or does not handle it.
 inline bool KitSend(Dispatchable* target, int32_t message, void* answer = nullptr,
                     void** args = nullptr, int32_t count = 0) {
-    if (target == nullptr || target->table == nullptr || target->table->dispatch == nullptr) {
+    if (target == nullptr) {
         return false;
     }
-    return target->table->dispatch(target, message, answer, args, count) != 0;
+    return target->_dispatch(message, answer, args, count) != 0;
 }
 
 // Wrappers: 0 or null when the message is not handled.

@@ -1,15 +1,10 @@
 #include "platform/dispatcher.h"
 
-const DispatchTable Dispatcher::TABLE = {&Dispatcher::Entry};
+Dispatcher::~Dispatcher() = default;
 
-Dispatcher::Dispatcher() { table = &TABLE; }
-
-Dispatcher::~Dispatcher() { table = nullptr; }
-
-int32_t KV_CDECL Dispatcher::Entry(Dispatchable* self, int32_t message, void* answer,
-                                   void** args, int32_t count) {
-    if (count < 0) {
-        count = 0;
+int Dispatcher::_dispatch(int msg, void* retval, void** params, int nparam) {
+    if (nparam < 0 || params == nullptr) {
+        nparam = 0;
     }
-    return FromDispatchable(self)->Dispatch(message, answer, args, count) ? 1 : 0;
+    return Dispatch(msg, retval, params, nparam) ? 1 : 0;
 }

@@ -1,25 +1,19 @@
-// The C++ side of a Dispatchable: each object sets its table to one shared entry that
-// forwards to its own Dispatch. Hand out the Dispatchable base, never the object
-// address, because the two differ once the object has a virtual table.
+// The C++ side of a Dispatchable: _dispatch forwards every message to the object's own
+// Dispatch. The object is its own Dispatchable (the base sits at the object's address),
+// so a pointer to it may be handed across the boundary as it is.
 #pragma once
 
 #include "platform/component_kit.h"
 
 class Dispatcher : public Dispatchable {
 public:
-    Dispatcher();
+    Dispatcher() = default;
     virtual ~Dispatcher();
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
 
-    Dispatchable* AsDispatchable() { return this; }
-    static Dispatcher* FromDispatchable(Dispatchable* d) { return static_cast<Dispatcher*>(d); }
+    int _dispatch(int msg, void* retval, void** params, int nparam) final;
 
     // Handles one message; false when the message is not this object's.
     virtual bool Dispatch(int32_t message, void* answer, void** args, int32_t count) = 0;
-
-private:
-    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer,
-                                  void** args, int32_t count);
-    static const DispatchTable TABLE;
 };

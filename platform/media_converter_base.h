@@ -17,7 +17,7 @@ public:
     virtual const char* OutputChunkType() = 0;
     virtual int32_t ProcessChunk(Dispatchable* info, Dispatchable* list, int32_t* killSwitch) = 0;
 
-    Dispatchable* GetCoreCallback() { return callback_.AsDispatchable(); }
+    Dispatchable* GetCoreCallback() { return &callback_; }
     int32_t GetValue() const { return value_; }
 
     bool Dispatch(int32_t message, void* answer, void** args, int32_t count) override;

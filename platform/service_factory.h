@@ -25,7 +25,7 @@ public:
     int32_t DeleteService(Dispatchable* service) {
         for (size_t i = 0; i < services_.Count(); ++i) {
             T* s = services_.At(i);
-            if (s->AsDispatchable() == service) {
+            if (static_cast<Dispatchable*>(s) == service) {
                 services_.Remove(s);
                 delete s;
                 return 1;
@@ -46,8 +46,9 @@ public:
             KitAnswer(answer, KitGuid{});
             return true;
         case FACTORY_GET_INTERFACE: {
-            Dispatchable* service = NewService()->AsDispatchable();
-            Dispatchable* factory = AsDispatchable();
+            // The global-lock flag (argument 0) changes nothing here.
+            Dispatchable* service = NewService();
+            Dispatchable* factory = this;
             void* notice[2] = {&service, &factory};
             KitSendInt(KitHostApi(), HOST_SERVICE_BELONGS_TO, notice, 2);
             KitAnswer(answer, service);
@@ -56,7 +57,9 @@ public:
         case FACTORY_RELEASE_INTERFACE:
             KitAnswer(answer, DeleteService(KitArg<Dispatchable*>(args, count, 0)));
             return true;
-        case FACTORY_SUPPORTS_LOCKING:
+        case FACTORY_GET_TEST_STRING:
+            KitAnswer(answer, static_cast<const char*>(nullptr));
+            return true;
         case FACTORY_SERVICE_NOTIFY:
             KitAnswer(answer, int32_t{0});
             return true;

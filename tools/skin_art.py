@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the skin bitmaps and the drag cursor of the editor's native controls.
+"""Draws the editor's skin: the native controls' strips, the drag cursor, the dialog's and
+the canvas's backgrounds, the canvas corners, the equaliser's decorations, the welcome
+and credits pictures and the editor's icon.
 
-skin_art.py OUTDIR writes 24-bit BMP files and one .cur file into OUTDIR; windres then
+skin_art.py OUTDIR writes BMP files, one .cur and one .ico file into OUTDIR; windres then
 puts them into the library under the numbers of resources/resource_ids.h. Every image
 is drawn here from scratch, in the look of a piece of studio hardware: dark anodised
 panels, rubber pads, amber and green indicator LEDs, red seven-segment read-outs.
 Each strip is a row of equally wide frames, one per state, at the sizes the controls
-copy from. Python standard library only.
+copy from. Where an image has an alpha bitmap, that bitmap's blue channel is a per-pixel
+transparency (0 opaque, 255 invisible), as the image widget reads it. The output is the
+same on every run. Python standard library only.
 """
 
 import math
@@ -84,6 +88,21 @@ class Canvas:
         info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(data),
                            2835, 2835, 0, 0)
         return header + info + data
+
+    def bmp8(self):
+        """The image's blue channel as a bottom-up 8-bit BMP with a grey palette: the
+        form of an alpha bitmap that carries nothing but its levels."""
+        stride = (self.width + 3) & ~3
+        rows = []
+        for y in range(self.height - 1, -1, -1):
+            rows.append(bytes(p[2] for p in self.px[y]) + bytes(stride - self.width))
+        data = b"".join(rows)
+        palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+        offset = 54 + len(palette)
+        header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 8, 0, len(data),
+                           2835, 2835, 256, 0)
+        return header + info + palette + data
 
 
 def clamp(c):
@@ -440,6 +459,594 @@ def drag_cursor():
     return header + entry + image
 
 
+# ---------------------------------------------------------------- text
+
+# A 5 x 7 font of capitals, digits and a few signs, for the pictures' texts and the
+# panel's captions; drawn at any whole-number scale.
+FONT5 = {
+    " ": ["     "] * 7,
+    "A": [" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    "B": ["#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "],
+    "C": [" ####", "#    ", "#    ", "#    ", "#    ", "#    ", " ####"],
+    "D": ["#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "],
+    "E": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
+    "F": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "],
+    "G": [" ####", "#    ", "#    ", "#  ##", "#   #", "#   #", " ####"],
+    "H": ["#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    "I": ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "#####"],
+    "J": ["  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "],
+    "K": ["#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"],
+    "L": ["#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"],
+    "M": ["#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"],
+    "N": ["#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"],
+    "O": [" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "P": ["#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
+    "Q": [" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"],
+    "R": ["#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"],
+    "S": [" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "],
+    "T": ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "U": ["#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "V": ["#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "],
+    "W": ["#   #", "#   #", "#   #", "# # #", "# # #", "## ##", "#   #"],
+    "X": ["#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"],
+    "Y": ["#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "Z": ["#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"],
+    "0": [" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "],
+    "1": ["  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "2": [" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"],
+    "3": ["#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "],
+    "4": ["   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "],
+    "5": ["#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "],
+    "6": ["  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "],
+    "7": ["#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "],
+    "8": [" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "],
+    "9": [" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "],
+    "!": ["  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "     ", "  #  "],
+    ":": ["     ", "     ", "  #  ", "     ", "     ", "  #  ", "     "],
+    ".": ["     ", "     ", "     ", "     ", "     ", "     ", "  #  "],
+    ",": ["     ", "     ", "     ", "     ", "     ", "  #  ", " #   "],
+    "-": ["     ", "     ", "     ", " ### ", "     ", "     ", "     "],
+    "+": ["     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "],
+    "'": ["  #  ", "  #  ", "     ", "     ", "     ", "     ", "     "],
+    "/": ["    #", "    #", "   # ", "  #  ", " #   ", "#    ", "#    "],
+}
+
+# The panel legends' 3 x 5 font gains the rest of the alphabet, the digits and signs.
+FONT.update({
+    " ": ["000"] * 5,
+    "A": ["010", "101", "111", "101", "101"], "B": ["110", "101", "110", "101", "110"],
+    "C": ["011", "100", "100", "100", "011"], "D": ["110", "101", "101", "101", "110"],
+    "F": ["111", "100", "110", "100", "100"], "G": ["011", "100", "101", "101", "011"],
+    "H": ["101", "101", "111", "101", "101"], "I": ["111", "010", "010", "010", "111"],
+    "J": ["001", "001", "001", "101", "010"], "K": ["101", "101", "110", "101", "101"],
+    "L": ["100", "100", "100", "100", "111"], "M": ["101", "111", "111", "101", "101"],
+    "N": ["110", "101", "101", "101", "101"], "Q": ["111", "101", "101", "111", "001"],
+    "U": ["101", "101", "101", "101", "111"], "V": ["101", "101", "101", "101", "010"],
+    "X": ["101", "101", "010", "101", "101"], "Y": ["101", "101", "010", "010", "010"],
+    "Z": ["111", "001", "010", "100", "111"],
+    "0": ["111", "101", "101", "101", "111"], "1": ["010", "110", "010", "010", "111"],
+    "2": ["110", "001", "010", "100", "111"], "3": ["110", "001", "010", "001", "110"],
+    "4": ["101", "101", "111", "001", "001"], "5": ["111", "100", "110", "001", "110"],
+    "6": ["011", "100", "111", "101", "111"], "7": ["111", "001", "010", "010", "010"],
+    "8": ["111", "101", "111", "101", "111"], "9": ["111", "101", "111", "001", "110"],
+    "-": ["000", "000", "111", "000", "000"], "+": ["000", "010", "111", "010", "000"],
+})
+
+
+def text_width(text, font=FONT5, scale=1, spacing=1):
+    if not text:
+        return 0
+    w = len(font["A"][0])
+    return (len(text) * (w + spacing) - spacing) * scale
+
+
+def draw_text(c, text, x, y, colour, font=FONT5, scale=1, spacing=1, shadow=0.0):
+    """Draws text with its top-left at (x, y); shadow > 0 adds a dark shadow one pixel
+    down and right, as engraved legends and printed captions have."""
+    w = len(font["A"][0])
+    cells = []
+    cx = x
+    for ch in text:
+        for j, row in enumerate(font[ch]):
+            for i, bit in enumerate(row):
+                if bit in "#1":
+                    cells.append((cx + i * scale, y + j * scale))
+        cx += (w + spacing) * scale
+    if shadow > 0:
+        for (px, py) in cells:
+            for dy in range(scale):
+                for dx in range(scale):
+                    c.blend(px + dx + 1, py + dy + 1, (0, 0, 0), shadow)
+    for (px, py) in cells:
+        c.rect(px, py, px + scale, py + scale, colour)
+
+
+def centred_text(c, text, centre_x, y, colour, font=FONT5, scale=1, spacing=1, shadow=0.0):
+    draw_text(c, text, centre_x - text_width(text, font, scale, spacing) // 2, y, colour, font,
+              scale, spacing, shadow)
+
+
+# ---------------------------------------------------------------- shapes
+
+def rounded_inside(x, y, x0, y0, x1, y1, r):
+    """How far the centre of pixel (x, y) lies inside the rounded rectangle from (x0, y0)
+    to (x1, y1) with corner radius r; negative outside."""
+    px, py = x + 0.5, y + 0.5
+    hx, hy = (x1 - x0) / 2.0, (y1 - y0) / 2.0
+    qx = abs(px - (x0 + hx)) - (hx - r)
+    qy = abs(py - (y0 + hy)) - (hy - r)
+    outside = math.hypot(max(qx, 0.0), max(qy, 0.0)) + min(max(qx, qy), 0.0) - r
+    return -outside
+
+
+def facing(x, y, x0, y0, x1, y1, r):
+    """+1 where the rim of the rounded rectangle faces up-left (toward the light), -1
+    where it faces down-right."""
+    px, py = x + 0.5, y + 0.5
+    cx = min(max(px, x0 + r), x1 - r)
+    cy = min(max(py, y0 + r), y1 - r)
+    nx, ny = px - cx, py - cy
+    n = math.hypot(nx, ny)
+    if n < 1e-9:
+        return 0.0
+    return max(-1.0, min(1.0, -(nx + ny) / (n * math.sqrt(2))))
+
+
+def rim_pixels(box, r, width):
+    """(x, y, d) of the pixels of a rounded rectangle that lie within width of its edge
+    or on it (d as rounded_inside gives it, above -0.5); the core is left out."""
+    x0, y0, x1, y1 = box
+    inner = max(r, width) + 1
+    for y in range(int(y0) - 1, int(math.ceil(y1)) + 1):
+        core = y0 + inner <= y and y + 1 <= y1 - inner
+        for x in range(int(x0) - 1, int(math.ceil(x1)) + 1):
+            if core and x0 + width + 1 <= x and x + 1 <= x1 - width - 1:
+                continue
+            d = rounded_inside(x, y, x0, y0, x1, y1, r)
+            if d > -0.5:
+                yield x, y, d
+
+
+def bevel(c, box, r, fill, sunken, rim=1.6, strength=0.55):
+    """A rounded panel: filled (unless fill is None) and edged by a rim that is dark on
+    the top-left and light on the bottom-right when sunken, the other way when raised."""
+    x0, y0, x1, y1 = box
+    if fill is not None:
+        inner = max(r, rim) + 1
+        c.rect(int(x0 + rim + 1), int(y0 + inner), int(x1 - rim - 1), int(y1 - inner), fill)
+    for x, y, d in rim_pixels(box, r, rim):
+        if not (0 <= x < c.width and 0 <= y < c.height):
+            continue
+        a = min(1.0, d + 0.5)
+        base = fill if fill is not None else c.get(x, y)
+        col = base
+        if d < rim:
+            f = facing(x, y, x0, y0, x1, y1, r)
+            if sunken:
+                f = -f
+            edge = scale(base, 1.0 + 1.1 * strength) if f > 0 else scale(base, 1.0 - strength)
+            col = mix(base, edge, min(1.0, abs(f) * 1.4) * (1.0 - d / rim * 0.5))
+            if f > 0:
+                col = mix(col, (150, 152, 158), 0.25 * abs(f))
+        c.blend(x, y, col, a)
+
+
+def screw(c, cx, cy):
+    """A small countersunk screw head with a slot."""
+    c.disc(cx, cy, 3.6, (20, 20, 22))
+    c.disc(cx - 0.3, cy - 0.3, 2.8, (120, 122, 128))
+    c.disc(cx + 0.4, cy + 0.4, 2.0, (88, 90, 96))
+    for t in range(-2, 3):
+        c.set(int(cx) + t, int(cy) - t, (30, 30, 33))
+
+
+# ---------------------------------------------------------------- the dialog's background
+
+CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 26, 26, 373, 294
+CANVAS_RADIUS = 12
+RECESS = (15, 16, 18)           # the well the canvas sits in
+LIP_DARK = (5, 5, 6)
+LIP_LIGHT = (78, 80, 86)
+LEGEND = (176, 178, 184)
+LEGEND_DIM = (118, 120, 126)
+
+
+def canvas_rim(cx, cy):
+    """Colour and transparency of the recess around the canvas at canvas pixel (cx, cy):
+    the canvas's rounded corners show it, and the dialog's background holds the same
+    pixels around and under the canvas, so that the corners join it seamlessly."""
+    d = rounded_inside(cx, cy, 0, 0, CANVAS_W, CANVAS_H, CANVAS_RADIUS)
+    transparency = int(round(255 * max(0.0, min(1.0, d + 0.5))))
+    if -1.5 < d <= 0.5:
+        f = facing(cx, cy, 0, 0, CANVAS_W, CANVAS_H, CANVAS_RADIUS)   # +1 on the top-left
+        colour = clamp(mix(LIP_LIGHT, LIP_DARK, (f + 1) / 2))
+    else:
+        colour = clamp(RECESS)
+    return colour, transparency
+
+
+def meter_scale_rows():
+    """(label, y) of the level meters' scale: each mark sits beside the segment that a
+    peak of about that many dB lights last (0 dBFS lights segments 0 to 18)."""
+    return [("+3", 20), ("0", 18), ("-6", 14), ("-12", 11), ("-20", 6), ("-30", 0)]
+
+
+def dialog_background():
+    """556 x 485: the panel around the canvas, with wells and legends for the dialog's
+    native controls at their rectangles and the maker's logo in the logo link's area."""
+    c = Canvas(556, 485)
+    brushed(c, 0, 0, 556, 485, PANEL, 11)
+    # the window's rounded outline (its region has corners of radius 21)
+    bevel(c, (0, 0, 556, 485), 21, None, sunken=False, rim=2.0, strength=0.45)
+
+    # the canvas's well; under and around the canvas the recess colour of canvas_rim
+    bevel(c, (17, 17, 408, 329), 16, (40, 41, 45), sunken=True, rim=2.0)
+    c.rect(24, 24, 401, 322, RECESS)
+    well = (20, 20, 405, 326)
+    for x, y, d in rim_pixels(well, 13, 8):
+        if d > 0:
+            c.set(x, y, canvas_rim(x - CANVAS_X, y - CANVAS_Y)[0])
+    for ox, oy in ((0, 0), (350, 0), (350, 271), (0, 271)):        # under the corners
+        for y in range(23):
+            for x in range(23):
+                c.set(CANVAS_X + ox + x, CANVAS_Y + oy + y, canvas_rim(ox + x, oy + y)[0])
+
+    # product name and the tray button's seat
+    draw_text(c, "MIREL", 447, 13, AMBER, scale=2, shadow=0.6)
+    centred_text(c, "KORVANE", 476, 32, LEGEND_DIM, font=FONT, shadow=0.5)
+    bevel(c, (518, 8, 544, 34), 4, PANEL_DARK, sunken=True)
+
+    # level meters: IN left/right and OUT left/right, with a dB scale between the pairs
+    bevel(c, (434, 41, 518, 276), 5, (13, 13, 15), sunken=True)
+    centred_text(c, "IN", 456, 46, LEGEND, font=FONT)
+    centred_text(c, "OUT", 497, 46, LEGEND, font=FONT)
+    for label, x in (("L", 448), ("R", 463), ("L", 489), ("R", 504)):
+        centred_text(c, label, x, 265, LEGEND_DIM, font=FONT)
+    for label, segment in meter_scale_rows():
+        y = 55 + 190 - 9 * segment + 1
+        centred_text(c, label, 476, y, LEGEND_DIM, font=FONT)
+        c.set(455, y + 2, LEGEND_DIM)
+        c.set(496, y + 2, LEGEND_DIM)
+    for x, y in ((421, 48), (421, 268)):
+        screw(c, x, y)
+
+    # gain section: thumb-wheel slots, read-out bezels, legends
+    for top, name in ((337, "INPUT"), (403, "OUTPUT")):
+        bevel(c, (411, top, 432, top + 51), 3, (8, 8, 9), sunken=True)
+        bevel(c, (444, top + 7, 526, top + 39), 3, (20, 8, 7), sunken=True)
+        draw_text(c, name, 447, top - 1, LEGEND, font=FONT, shadow=0.5)
+        draw_text(c, "DB", 530, top + 21, LEGEND_DIM, font=FONT, shadow=0.5)
+        draw_text(c, "+", 436, top + 8, LEGEND_DIM, font=FONT)
+        draw_text(c, "-", 436, top + 38, LEGEND_DIM, font=FONT)
+
+    # the presets and power toggles' wells
+    for top in (349, 417):
+        bevel(c, (339, top, 397, top + 49), 4, PANEL_DARK, sunken=True)
+
+    # the tab column: buttons on the left, their captions on the right
+    bevel(c, (27, 336, 192, 458), 7, (36, 37, 40), sunken=True)
+    for i, (caption, key) in enumerate((("EQUALIZER", "1"), ("ROOM", "2"), ("TUBE AMP", "3"))):
+        top = 340 + 38 * i
+        draw_text(c, caption, 80, top + 11, (200, 202, 208), shadow=0.7)
+        draw_text(c, "CTRL+" + key, 80, top + 23, LEGEND_DIM, font=FONT, shadow=0.5)
+        if i > 0:
+            c.hline(72, 187, top - 1, scale((36, 37, 40), 0.6))
+            c.hline(72, 187, top, scale((36, 37, 40), 1.35))
+
+    logo(c, 200, 340, 315, 460)
+    for x, y in ((14, 242), (541, 242), (300, 470), (110, 470)):
+        screw(c, x, y)
+    return c
+
+
+def logo(c, x0, y0, x1, y1):
+    """The maker's emblem, a ring around a wave that swells, over the name."""
+    cx, cy = (x0 + x1) / 2.0, y0 + 47
+    c.disc(cx, cy, 38, (22, 22, 25))
+    bevel(c, (cx - 38, cy - 38, cx + 38, cy + 38), 38, None, sunken=True, rim=2.0)
+    c.glow(cx, cy, 40, AMBER, 0.10)
+    for y in range(int(cy - 36), int(cy + 37)):
+        for x in range(int(cx - 36), int(cx + 37)):
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+            ring = max(0.0, 1.0 - abs(d - 31.0) / 1.8)
+            if ring > 0:
+                c.blend(x, y, AMBER, ring)
+    # the wave: a sine under an envelope that grows toward the right
+    for i in range(0, 520):
+        t = i / 520.0
+        x = cx - 26 + 52 * t
+        env = 0.25 + 0.75 * math.sin(math.pi * t) * (0.4 + 0.6 * t)
+        y = cy - 16 * env * math.sin(t * 2 * math.pi * 3.0)
+        c.disc(x, y, 1.1, GREEN, soft=0.8)
+    centred_text(c, "KORVANE", int(cx), y1 - 24, LEGEND, spacing=2, shadow=0.7)
+
+
+# ---------------------------------------------------------------- canvas background
+
+def canvas_background():
+    """373 x 294: dark display glass, a little lighter in the middle, with faint rows."""
+    c = Canvas(CANVAS_W, CANVAS_H)
+    for y in range(CANVAS_H):
+        for x in range(CANVAS_W):
+            dx = (x + 0.5 - CANVAS_W / 2.0) / (CANVAS_W / 2.0)
+            dy = (y + 0.5 - CANVAS_H / 2.0) / (CANVAS_H / 2.0)
+            v = 1.0 - 0.45 * min(1.0, (dx * dx + dy * dy) * 0.7)
+            if y % 2:
+                v *= 0.88
+            c.px[y][x] = clamp((11 * v, 16 * v, 13 * v))
+    return c
+
+
+def corner(index):
+    """The colour and alpha bitmaps (23 x 23) of one canvas corner: 0 top-left, 1 top
+    right, 2 bottom right, 3 bottom left."""
+    ox, oy = ((0, 0), (350, 0), (350, 271), (0, 271))[index]
+    colour = Canvas(23, 23)
+    alpha = Canvas(23, 23)
+    for y in range(23):
+        for x in range(23):
+            col, t = canvas_rim(ox + x, oy + y)
+            colour.px[y][x] = col
+            alpha.px[y][x] = (t, t, t)
+    return colour, alpha
+
+
+# ---------------------------------------------------------------- equaliser decorations
+
+NODE_GREEN = (80, 255, 110)
+
+
+def alpha_of(cover):
+    """An alpha bitmap's value for a coverage from 0 (none) to 1 (full)."""
+    t = int(round(255 * (1.0 - max(0.0, min(1.0, cover)))))
+    return (t, t, t)
+
+
+def eq_node():
+    """9 x 18: a fader cap, lit green across its middle."""
+    colour, alpha = Canvas(9, 18), Canvas(9, 18)
+    for y in range(18):
+        for x in range(9):
+            d = rounded_inside(x, y, 0, 0, 9, 18, 4.5)
+            alpha.px[y][x] = alpha_of(d + 0.5)
+            t = y / 17.0
+            body = mix((210, 226, 214), (96, 112, 100), t)
+            body = scale(body, 1.08 - 0.05 * x)
+            if y in (8, 9):
+                body = NODE_GREEN if 1 <= x <= 7 else scale(NODE_GREEN, 0.6)
+            elif y in (7, 10):
+                body = mix(body, NODE_GREEN, 0.35)
+            if d < 1.0:
+                body = scale(body, 0.7)
+            colour.px[y][x] = clamp(body)
+    return colour, alpha
+
+
+def eq_highlight():
+    """18 x 18: a bright ring with a soft glow and a lit centre, graded alpha."""
+    colour, alpha = Canvas(18, 18), Canvas(18, 18)
+    for y in range(18):
+        for x in range(18):
+            d = math.hypot(x + 0.5 - 9, y + 0.5 - 9)
+            ring = max(0.0, 1.0 - abs(d - 6.5) / 1.3)
+            glow = max(0.0, 1.0 - abs(d - 6.5) / 3.0) * 0.55
+            centre = max(0.0, min(1.0, 3.0 - d))
+            cover = max(ring, glow, centre, 0.18 if d < 6 else 0.0)
+            if d > 8.9:
+                cover = 0.0
+            col = mix(NODE_GREEN, (220, 255, 225), max(ring, centre) * 0.7)
+            colour.px[y][x] = clamp(col)
+            alpha.px[y][x] = alpha_of(cover)
+    return colour, alpha
+
+
+def eq_handle(left):
+    """8 x 18: a width handle, a bar with an arrow pointing away from the node."""
+    colour, alpha = Canvas(8, 18), Canvas(8, 18)
+    for y in range(18):
+        for x in range(8):
+            xx = x if left else 7 - x           # drawn as the left handle, mirrored
+            bar = rounded_inside(xx, y, 5, 1, 7, 17, 1.0) + 0.5
+            arrow = 0.0
+            if 5 <= y <= 12:
+                half = (xx + 0.5) * 0.75       # the arrow widens from its tip at x 0
+                arrow = max(0.0, min(1.0, half - abs(y + 0.5 - 9) + 0.5)) if xx < 5 else 0.0
+            cover = max(0.0, min(1.0, max(bar, arrow)))
+            col = NODE_GREEN if bar >= arrow else mix(NODE_GREEN, (200, 255, 210), 0.4)
+            colour.px[y][x] = clamp(col)
+            alpha.px[y][x] = alpha_of(cover)
+    return colour, alpha
+
+
+# ---------------------------------------------------------------- welcome picture
+
+def welcome_picture():
+    """212 x 205: a glowing valve over rings of sound, in amber. The picture is its own
+    alpha bitmap: each pixel's blue byte is its transparency, so the art keeps blue for
+    that alone and the empty parts have blue 255 (invisible)."""
+    w, h = 212, 205
+    c = Canvas(w, h)
+    cx = 106.0
+    for y in range(h):
+        for x in range(w):
+            px, py = x + 0.5, y + 0.5
+            r = math.hypot(px - cx, py - 100)
+            cover = 0.35 * max(0.0, 1 - r / 104.0) ** 2          # the halo
+            for ring in (60.0, 78.0, 96.0):                       # rings of sound
+                if py < 150:
+                    cover = max(cover, 0.6 * max(0.0, 1 - abs(r - ring) / 1.8) * (1 - ring / 160))
+            # the glass: a tube of half-width 30 with a round top, from y 28 to 150
+            if py < 58:
+                dg = math.hypot(px - cx, py - 58) - 30
+            else:
+                dg = abs(px - cx) - 30 if py < 150 else 99
+            cover = max(cover, max(0.0, 1 - abs(dg) / 1.5))
+            if dg < 0 and py < 150:
+                cover = max(cover, 0.22)
+            # plates and filament
+            if 70 <= py <= 132 and abs(abs(px - cx) - 15) < 1.6:
+                cover = max(cover, 0.85)
+            fil = abs(px - cx - 4 * math.sin((py - 70) / 6.0))
+            if 72 <= py <= 130:
+                cover = max(cover, max(0.0, 1 - fil / 1.5), 0.5 * max(0.0, 1 - fil / 7))
+            # base and pins
+            if 150 <= py <= 170 and abs(px - cx) <= 36:
+                cover = max(cover, 0.75 if abs(px - cx) <= 34 and 151 <= py <= 169 else 0.9)
+            if 170 < py <= 194 and any(abs(px - (cx + k)) < 1.5 for k in (-24, -8, 8, 24)):
+                cover = max(cover, 0.8)
+            cover = min(1.0, cover)
+            warm = min(1.0, cover * 1.3)
+            red = 255
+            green = int(110 + 110 * warm)
+            # the screen draws the picture at transparency 100, which the blue byte adds
+            # to: 155 and above are invisible, 0 is as opaque as the screen allows
+            blue = 255 if cover <= 0 else int(round(155 * (1 - cover)))
+            c.px[y][x] = (red, green, blue)
+    return c
+
+
+# ---------------------------------------------------------------- credits pictures
+
+CREDITS_W, CREDITS_H = 349, 271
+SNAKE_RED = (255, 0, 0)
+
+
+def credits_frame():
+    c = Canvas(CREDITS_W, CREDITS_H)
+    for x, y, d in rim_pixels((3, 3, CREDITS_W - 3, CREDITS_H - 3), 8, 1.0):
+        if 0 <= d < 1.0:
+            c.px[y][x] = (70, 70, 74)
+    return c
+
+
+def snake_path(c, points, head):
+    """A snake 5 pixels wide along the points, with a head and an eye at the end."""
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        steps = int(max(abs(x1 - x0), abs(y1 - y0)) * 2) + 1
+        for k in range(steps + 1):
+            t = k / steps
+            c.disc(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 2.5, SNAKE_RED, soft=0.7)
+    if head:
+        hx, hy = points[-1]
+        c.disc(hx, hy, 4.2, SNAKE_RED)
+        c.disc(hx + 1.5, hy - 1.5, 1.1, (255, 255, 255))
+
+
+def credits_title():
+    """The title picture: the game's name, a snake after a letter, and how to play."""
+    c = credits_frame()
+    centred_text(c, "CREDIT SNAKE", CREDITS_W // 2, 22, AMBER, scale=3, shadow=0.0)
+    pts = [(60 + i * 2, 92 + 12 * math.sin(i * 0.09)) for i in range(100)]
+    snake_path(c, pts, head=True)
+    draw_text(c, "K", 276, 80, (255, 255, 255), scale=2)
+    white, grey = (235, 235, 235), (150, 150, 150)
+    centred_text(c, "ARROW KEYS STEER", CREDITS_W // 2, 134, white, scale=2)
+    centred_text(c, "ENTER STARTS", CREDITS_W // 2, 160, white, scale=2)
+    centred_text(c, "ESC QUITS AT ANY TIME", CREDITS_W // 2, 186, white, scale=2)
+    centred_text(c, "EAT THE LETTERS TO SPELL THE NAMES", CREDITS_W // 2, 226, grey)
+    centred_text(c, "OF THE PEOPLE WHO MADE MIREL", CREDITS_W // 2, 238, grey)
+    return c
+
+
+def credits_game_over():
+    """The game-over picture: the snake has run into itself."""
+    c = credits_frame()
+    centred_text(c, "GAME OVER", CREDITS_W // 2, 50, SNAKE_RED, scale=4)
+    white = (235, 235, 235)
+    centred_text(c, "ENTER RESTARTS", CREDITS_W // 2, 130, white, scale=2)
+    centred_text(c, "ESC QUITS", CREDITS_W // 2, 156, white, scale=2)
+    coil = [(174 + (28 - i * 0.22) * math.cos(i * 0.11), 222 + (28 - i * 0.22) * math.sin(i * 0.11) * 0.55)
+            for i in range(110)]
+    snake_path(c, coil, head=True)
+    return c
+
+
+def credits_win():
+    """The winning picture: every name eaten."""
+    c = credits_frame()
+    seed = 12345
+    for _ in range(90):                         # a fixed field of sparks
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        x = 10 + seed % (CREDITS_W - 20)
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        y = 10 + seed % (CREDITS_H - 20)
+        colour = (AMBER, GREEN, (255, 255, 255))[seed % 3]
+        c.glow(x, y, 3.5, colour, 0.9)
+    centred_text(c, "YOU WIN!", CREDITS_W // 2, 48, GREEN, scale=4, shadow=0.8)
+    white = (235, 235, 235)
+    centred_text(c, "YOU HAVE EATEN EVERY NAME", CREDITS_W // 2, 130, white, scale=2, shadow=0.8)
+    centred_text(c, "THANK YOU FOR PLAYING", CREDITS_W // 2, 156, white, scale=2, shadow=0.8)
+    centred_text(c, "ESC QUITS", CREDITS_W // 2, 230, (150, 150, 150), shadow=0.8)
+    return c
+
+
+# ---------------------------------------------------------------- icon
+
+def icon_image(size):
+    """The editor's icon at one size: a dark rounded tile with the emblem's ring and wave.
+    Rows of (r, g, b, a), top to bottom."""
+    c = Canvas(size, size)
+    k = size / 32.0
+    r_tile = 6 * k
+    for y in range(size):
+        for x in range(size):
+            t = y / (size - 1.0)
+            c.px[y][x] = clamp(mix((70, 72, 78), (30, 31, 34), t))
+    cx = cy = size / 2.0
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+            ring = max(0.0, 1.0 - abs(d - 10.5 * k) / max(0.9, 1.4 * k))
+            if ring > 0:
+                c.blend(x, y, AMBER, ring)
+    n = int(120 * k)
+    for i in range(n + 1):
+        t = i / float(n)
+        x = cx - 7.5 * k + 15 * k * t
+        y = cy - 5.5 * k * math.sin(math.pi * t) * math.sin(t * 2 * math.pi * 2)
+        c.disc(x, y, max(0.6, 0.9 * k), GREEN, soft=0.8)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            d = rounded_inside(x, y, 0, 0, size, size, r_tile)
+            a = int(round(255 * max(0.0, min(1.0, d + 0.5))))
+            rim = 1.0 if d < 1.0 else 0.0
+            r, g, b = c.px[y][x]
+            if rim:
+                r, g, b = clamp(mix((r, g, b), (12, 12, 14), 0.6))
+            row.append((r, g, b, a))
+        rows.append(row)
+    return rows
+
+
+def icon_file(sizes=(32, 16)):
+    """An .ico file with one 32-bit image (colour, alpha and AND mask) per size."""
+    header = struct.pack("<HHH", 0, 1, len(sizes))
+    entries, blobs = b"", b""
+    offset = 6 + 16 * len(sizes)
+    for size in sizes:
+        rows = icon_image(size)
+        info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        xor = bytearray()
+        for y in range(size - 1, -1, -1):
+            for (r, g, b, a) in rows[y]:
+                xor += bytes((b, g, r, a))
+        stride = (size + 31) // 32 * 4
+        andm = bytearray()
+        for y in range(size - 1, -1, -1):
+            line = bytearray(stride)
+            for x in range(size):
+                if rows[y][x][3] < 128:
+                    line[x // 8] |= 0x80 >> (x % 8)
+            andm += line
+        blob = info + bytes(xor) + bytes(andm)
+        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(blob), offset)
+        blobs += blob
+        offset += len(blob)
+    return header + entries + blobs
+
+
 # ---------------------------------------------------------------- output
 
 def outputs():
@@ -455,7 +1062,29 @@ def outputs():
         ("glyphs.bmp", lambda: glyph_sheet().bmp()),
         ("gain_knob.bmp", lambda: knob_strip().bmp()),
         ("knob_drag.cur", drag_cursor),
+        ("editor.ico", icon_file),
+        ("dialog_background.bmp", lambda: dialog_background().bmp()),
+        ("canvas_background.bmp", lambda: canvas_background().bmp()),
+        ("welcome.bmp", lambda: welcome_picture().bmp()),
+        ("credits_title.bmp", lambda: credits_title().bmp()),
+        ("credits_game_over.bmp", lambda: credits_game_over().bmp()),
+        ("credits_win.bmp", lambda: credits_win().bmp()),
+    ] + [item for i, name in enumerate(CORNER_NAMES) for item in (
+        ("corner_%s.bmp" % name, lambda i=i: corner(i)[0].bmp()),
+        ("corner_%s_alpha.bmp" % name, lambda i=i: corner(i)[1].bmp()),
+    )] + [
+        ("eq_node.bmp", lambda: eq_node()[0].bmp()),
+        ("eq_node_alpha.bmp", lambda: eq_node()[1].bmp()),
+        ("eq_highlight.bmp", lambda: eq_highlight()[0].bmp()),
+        ("eq_highlight_alpha.bmp", lambda: eq_highlight()[1].bmp8()),
+        ("eq_handle_left.bmp", lambda: eq_handle(True)[0].bmp()),
+        ("eq_handle_left_alpha.bmp", lambda: eq_handle(True)[1].bmp()),
+        ("eq_handle_right.bmp", lambda: eq_handle(False)[0].bmp()),
+        ("eq_handle_right_alpha.bmp", lambda: eq_handle(False)[1].bmp()),
     ]
+
+
+CORNER_NAMES = ("top_left", "top_right", "bottom_right", "bottom_left")
 
 
 def main():

@@ -224,12 +224,12 @@ ControlActions KnobModel::DragEnd() {
 ControlActions KnobModel::KeyDown(uint32_t key) {
     ControlActions a;
     a.handled = true;
-    if (key == KEY_UP) {
+    if (key == KEYCODE_UP) {
         StepUp();
         a.notify = true;
         a.notifyCode = KNOB_STEP_UP;
         a.repaint = true;
-    } else if (key == KEY_DOWN) {
+    } else if (key == KEYCODE_DOWN) {
         StepDown();
         a.notify = true;
         a.notifyCode = KNOB_STEP_DOWN;
@@ -238,7 +238,7 @@ ControlActions KnobModel::KeyDown(uint32_t key) {
     return a;
 }
 
-ControlActions KnobModel::Wheel(int32_t delta) { return KeyDown(delta > 0 ? KEY_UP : KEY_DOWN); }
+ControlActions KnobModel::Wheel(int32_t delta) { return KeyDown(delta > 0 ? KEYCODE_UP : KEYCODE_DOWN); }
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/key_codes.h"
+
 // Behaviour flags of a bitmap button. Of the first three, the first one set decides.
 constexpr uint32_t BUTTON_MOMENTARY = 1;
 constexpr uint32_t BUTTON_TOGGLE = 2;
@@ -21,10 +23,7 @@ constexpr int32_t KNOB_DRAG_DOWN = 1;
 constexpr int32_t KNOB_STEP_UP = 2;
 constexpr int32_t KNOB_STEP_DOWN = 3;
 
-// Virtual-key codes and mouse-key flags the models read (the Win32 values).
-constexpr uint32_t KEY_SPACE = 0x20;
-constexpr uint32_t KEY_UP = 0x26;
-constexpr uint32_t KEY_DOWN = 0x28;
+// The mouse-key flag the models read (the Win32 value); key codes come from key_codes.h.
 constexpr uint32_t KEYS_LBUTTON = 0x0001;
 
 // A rectangle in client or screen coordinates; left, top, right, bottom.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/kv_control_model.h"
+#include "ui/widget.h"  // the editor includes both; their key names must not collide
 
 namespace {
 
@@ -154,16 +155,16 @@ TEST(KnobModel, StepsWrapBothWays) {
     struct Row {
         uint32_t lastIndex;
         uint32_t frame;
-        uint32_t key;  // KEY_UP or KEY_DOWN, or another key
+        uint32_t key;  // KEYCODE_UP or KEYCODE_DOWN, or another key
         const char* actions;
         uint32_t after;
     };
     const Row rows[] = {
-        {8, 8, KEY_UP, "hRN2", 0},   {8, 0, KEY_DOWN, "hRN3", 8}, {8, 3, KEY_UP, "hRN2", 4},
-        {8, 3, KEY_DOWN, "hRN3", 2}, {8, 3, 'A', "h", 3},
+        {8, 8, KEYCODE_UP, "hRN2", 0},   {8, 0, KEYCODE_DOWN, "hRN3", 8}, {8, 3, KEYCODE_UP, "hRN2", 4},
+        {8, 3, KEYCODE_DOWN, "hRN3", 2}, {8, 3, 'A', "h", 3},
         // A frame left beyond a lowered last index comes back onto the strip.
-        {4, 7, KEY_UP, "hRN2", 0},   {4, 7, KEY_DOWN, "hRN3", 4},
-        {0, 0, KEY_UP, "hRN2", 0},   {0, 0, KEY_DOWN, "hRN3", 0},
+        {4, 7, KEYCODE_UP, "hRN2", 0},   {4, 7, KEYCODE_DOWN, "hRN3", 4},
+        {0, 0, KEYCODE_UP, "hRN2", 0},   {0, 0, KEYCODE_DOWN, "hRN3", 0},
     };
     for (const Row& r : rows) {
         KnobModel k;

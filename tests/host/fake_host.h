@@ -41,7 +41,7 @@ public:
         if (message != CHUNK_LIST_GET_CHUNK) return false;
         const char* asked = KitArg<const char*>(args, count, 0);
         Dispatchable* found = nullptr;
-        if (asked != nullptr && type == asked && chunk != nullptr) found = chunk->AsDispatchable();
+        if (asked != nullptr && type == asked && chunk != nullptr) found = chunk;
         KitAnswer(answer, found);
         return true;
     }
@@ -80,7 +80,7 @@ struct ChunkCall {
         chunk.size = size;
         chunk.info = {{"srate", rate}, {"nch", channels}, {"bps", bits}};
         list.chunk = &chunk;
-        listArg = list.AsDispatchable();
+        listArg = &list;
     }
     int32_t Send(Dispatchable* converter) {
         Dispatchable* info = nullptr;

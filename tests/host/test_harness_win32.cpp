@@ -49,7 +49,9 @@ DWORD RunHarness(const std::string& args, std::string* output) {
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The player's whole conversation with the real library, in order.
+// The player's whole conversation with the real library, in order. The harness declares
+// the player's side on its own and calls as the player does; a call in another form
+// either way stops it with a FAIL line (or a crash report) and a non-zero exit.
 TEST(Harness, SessionWithTheRealLibrary) {
     std::string out;
     ASSERT_EQ(RunHarness("", &out), 0u) << out;
@@ -61,13 +63,17 @@ TEST(Harness, SessionWithTheRealLibrary) {
         "host api <- 400 ",
         "host api <- 6700 ",
         "factory: type conv, name Korvane Mirel",
+        "factory guid: all zero",
+        "factory test string: (null), notification: 0",
         "host api <- 404 ",
         "converter accepts \"PCM\": 1",
+        "converter answers checked",
         "chunk before create: answer 32, untouched",
         "create notification",
         "chunk after create (audio thread): processed",
         "destroy notification",
         "release converter: 1",
+        "release it again: 0",
         "host api <- 401 ",
         "host api <- 6710 ",
         "unload: ok",

@@ -13,7 +13,7 @@ int32_t Accepts(PcmConverter& c, const char* type) {
     Dispatchable* reader = nullptr;
     const char* name = "file.wav";
     void* args[3] = {&reader, &name, &type};
-    return KitSendInt(c.AsDispatchable(), CONVERTER_ACCEPTS_CHUNK_TYPE, args, 3);
+    return KitSendInt(&c, CONVERTER_ACCEPTS_CHUNK_TYPE, args, 3);
 }
 
 TEST(PcmConverter, AcceptsChunkTypesByTheirFirstThreeLetters) {
@@ -32,7 +32,7 @@ TEST(PcmConverter, AcceptsChunkTypesByTheirFirstThreeLetters) {
 // The answers of the converter's other messages.
 TEST(PcmConverter, AnswersTheHostsOtherMessages) {
     PcmConverter converter;
-    Dispatchable* d = converter.AsDispatchable();
+    Dispatchable* d = &converter;
     EXPECT_STREQ(static_cast<const char*>(KitSendPointer(d, CONVERTER_OUTPUT_CHUNK_TYPE)), "PCM");
     EXPECT_EQ(KitSendInt(d, CONVERTER_GET_LATENCY), -1);
     int32_t one = 5;
@@ -82,11 +82,11 @@ TEST_F(ConverterChunks, FramesAreTheChunkSizeOverTheFrameBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bytes << " bytes, " << c.channels << " x " << c.bits);
         std::vector<uint8_t> data(c.bytes, 0);
-        EXPECT_EQ(SendChunk(converter.AsDispatchable(), data.data(), c.bytes, 44100, c.channels, c.bits),
+        EXPECT_EQ(SendChunk(&converter, data.data(), c.bytes, 44100, c.channels, c.bits),
                   c.frames);
     }
     std::vector<int16_t> pcm = {32767, 32767, 1000, 1000};
-    EXPECT_EQ(SendChunk(converter.AsDispatchable(), pcm.data(), 8, 44100, 2, 16), 2);
+    EXPECT_EQ(SendChunk(&converter, pcm.data(), 8, 44100, 2, 16), 2);
     EXPECT_EQ(pcm, (std::vector<int16_t>{32766, 32766, 1000, 1000}));
 }
 
@@ -106,13 +106,13 @@ TEST_F(ConverterChunks, MalformedChunksAreLeftAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " " << c.rate << " " << c.channels << " " << c.bits);
         std::vector<int16_t> pcm(32, 32767);
-        EXPECT_EQ(SendChunk(converter.AsDispatchable(), pcm.data(), c.size, c.rate, c.channels, c.bits), 0);
+        EXPECT_EQ(SendChunk(&converter, pcm.data(), c.size, c.rate, c.channels, c.bits), 0);
         EXPECT_EQ(pcm, std::vector<int16_t>(32, 32767));
     }
 
     std::vector<int16_t> pcm(4, 32767);
     ChunkCall call(pcm.data(), 8, 44100, 2, 16);
-    Dispatchable* converterArg = converter.AsDispatchable();
+    Dispatchable* converterArg = &converter;
     call.list.type = "VIS";  // only a chunk of another type
     EXPECT_EQ(call.Send(converterArg), 0);
     call.list.type = "PCM";
@@ -129,12 +129,12 @@ TEST_F(ConverterChunks, MalformedChunksAreLeftAlone) {
 TEST(ConverterFactory, MakesAndReleasesConvertersAndTellsTheHost) {
     RecordingHostApi api;
     HostComponent component;
-    Dispatchable* apiArg = api.AsDispatchable();
+    Dispatchable* apiArg = &api;
     void* apiArgs[1] = {&apiArg};
-    ASSERT_TRUE(KitSend(component.AsDispatchable(), COMPONENT_REGISTER_SERVICES, nullptr, apiArgs, 1));
+    ASSERT_TRUE(KitSend(&component, COMPONENT_REGISTER_SERVICES, nullptr, apiArgs, 1));
     ASSERT_EQ(api.log.size(), 2u);
     Dispatchable* factory = api.log[0].first;
-    ASSERT_EQ(factory, component.GetFactory().AsDispatchable());
+    ASSERT_EQ(factory, static_cast<Dispatchable*>(&component.GetFactory()));
     api.log.clear();
 
     EXPECT_EQ(static_cast<uint32_t>(KitSendInt(factory, FACTORY_GET_SERVICE_TYPE)), 0x636F6E76u);
@@ -143,12 +143,23 @@ TEST(ConverterFactory, MakesAndReleasesConvertersAndTellsTheHost) {
     KitGuid guid = {1, 2, 3, {4, 4, 4, 4, 4, 4, 4, 4}};
     EXPECT_TRUE(KitSend(factory, FACTORY_GET_GUID, &guid));
     EXPECT_EQ(guid, KitGuid{});
-    EXPECT_EQ(KitSendInt(factory, FACTORY_SUPPORTS_LOCKING), 0);
+    const char* text = "stale";
+    EXPECT_TRUE(KitSend(factory, FACTORY_GET_TEST_STRING, &text));
+    EXPECT_EQ(text, nullptr);
     int32_t a = 1, b = 2, c = 3;
     void* three[3] = {&a, &b, &c};
     EXPECT_EQ(KitSendInt(factory, FACTORY_SERVICE_NOTIFY, three, 3), 0);
 
-    auto* first = static_cast<Dispatchable*>(KitSendPointer(factory, FACTORY_GET_INTERFACE));
+    // Messages outside the factory's set are not answered.
+    for (int32_t m : {10, 20, 30, 40, 50, 60, 70, 110, 400}) {
+        int32_t answer = 99;
+        EXPECT_FALSE(KitSend(factory, m, &answer)) << m;
+        EXPECT_EQ(answer, 99) << m;
+    }
+
+    int32_t globalLock = 1;
+    void* lockArg[1] = {&globalLock};
+    auto* first = static_cast<Dispatchable*>(KitSendPointer(factory, FACTORY_GET_INTERFACE, lockArg, 1));
     auto* second = static_cast<Dispatchable*>(KitSendPointer(factory, FACTORY_GET_INTERFACE));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
@@ -167,21 +178,21 @@ TEST(ConverterFactory, MakesAndReleasesConvertersAndTellsTheHost) {
         Dispatchable* service;
         int32_t answer;
     };
-    for (Release r : {Release{stranger.AsDispatchable(), 0}, Release{first, 1}, Release{first, 0},
+    for (Release r : {Release{&stranger, 0}, Release{first, 1}, Release{first, 0},
                       Release{nullptr, 0}, Release{second, 1}}) {
         Dispatchable* arg = r.service;
         void* args[1] = {&arg};
         EXPECT_EQ(KitSendInt(factory, FACTORY_RELEASE_INTERFACE, args, 1), r.answer);
     }
     EXPECT_EQ(component.GetFactory().ServiceCount(), 0u);
-    KitSend(component.AsDispatchable(), COMPONENT_DEREGISTER_SERVICES, nullptr, apiArgs, 1);
+    KitSend(&component, COMPONENT_DEREGISTER_SERVICES, nullptr, apiArgs, 1);
 }
 
 // The component's protocol: name and GUID, registration and deregistration in order,
 // and the plug-in object's lifetime between the create and destroy notifications.
 TEST(HostComponent, ProtocolFromRegistrationToDeregistration) {
     HostComponent component;
-    Dispatchable* d = component.AsDispatchable();
+    Dispatchable* d = &component;
     EXPECT_STREQ(static_cast<const char*>(KitSendPointer(d, COMPONENT_GET_NAME)), "Korvane Mirel");
     KitGuid guid = {};
     ASSERT_TRUE(KitSend(d, COMPONENT_GET_GUID, &guid));
@@ -193,11 +204,11 @@ TEST(HostComponent, ProtocolFromRegistrationToDeregistration) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(got[i], bytes[i]) << i;
 
     RecordingHostApi api;
-    Dispatchable* apiArg = api.AsDispatchable();
+    Dispatchable* apiArg = &api;
     void* apiArgs[1] = {&apiArg};
     ASSERT_TRUE(KitSend(d, COMPONENT_REGISTER_SERVICES, nullptr, apiArgs, 1));
     EXPECT_EQ(api.Messages(), (std::vector<int32_t>{HOST_REGISTER_SERVICE, HOST_REGISTER_CONFIG_ITEM}));
-    EXPECT_EQ(api.log[0].first, component.GetFactory().AsDispatchable());
+    EXPECT_EQ(api.log[0].first, static_cast<Dispatchable*>(&component.GetFactory()));
     Dispatchable* item = api.log[1].first;
     EXPECT_STREQ(static_cast<const char*>(KitSendPointer(item, CONFIG_ITEM_GET_NAME)), "Korvane Mirel");
     EXPECT_EQ(KitHostApi(), apiArg);
@@ -211,7 +222,7 @@ TEST(HostComponent, ProtocolFromRegistrationToDeregistration) {
     api.log.clear();
     ASSERT_TRUE(KitSend(d, COMPONENT_DEREGISTER_SERVICES, nullptr, apiArgs, 1));
     EXPECT_EQ(api.Messages(), (std::vector<int32_t>{HOST_DEREGISTER_SERVICE, HOST_DEREGISTER_CONFIG_ITEM}));
-    EXPECT_EQ(api.log[0].first, component.GetFactory().AsDispatchable());
+    EXPECT_EQ(api.log[0].first, static_cast<Dispatchable*>(&component.GetFactory()));
     EXPECT_EQ(api.log[1].first, item);
     EXPECT_EQ(KitHostApi(), nullptr);
     EXPECT_FALSE(KitSend(d, 777));  // not a component message

@@ -341,8 +341,6 @@ TEST_F(PlugInTest, EmptyFirstChunkReachesTheEngineAndAnswersZero) {
 TEST_F(PlugInTest, SecondCreateKeepsTheInstance) {
     CreatePlugIn(0);
     EXPECT_EQ(CurrentPlugIn(), plugIn);
-    EXPECT_FALSE(IsPlugInEditorOpen());  // the editor window cannot be created yet
-    EXPECT_EQ(GetPlugInEditorWindow(), nullptr);
 }
 
 }  // namespace

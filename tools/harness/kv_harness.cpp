@@ -4,11 +4,14 @@
 // component protocol step by step (version, init, enumerate, GUID, service
 // registration with a recording host API, create notification on this thread, which
 // keeps pumping messages, a converter from the factory, chunks from a second thread,
-// destroy, release, deregistration, unload) and prints each step. Given two files it
+// destroy, release, deregistration, unload) and prints each step, checking every answer
+// of the factory and the converter. It calls through its own declarations of the
+// player's side (player_side.h), never through the library's kit. Given two files it
 // plays IN through the plug-in in host-sized chunks and writes the result to OUT; the
 // output appears whole or not at all.
 //
-// Exit codes: 0 success, 1 a step answered wrongly, 2 bad arguments or input file,
+// Exit codes: 0 success, 1 a step answered wrongly (or the library crashed, or called the
+// harness in another form than the player's), 2 bad arguments or input file,
 // 3 the output could not be written.
 #include <windows.h>
 
@@ -19,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/component_kit.h"
+#include "tools/harness/player_side.h"
 #include "tools/harness/probe_chunk.h"
 #include "tools/harness/wav_file.h"
 
@@ -27,9 +30,9 @@ namespace {
 
 constexpr uint32_t HOST_CHUNK_FRAMES = 576;
 
-typedef int32_t(KV_CDECL* GetVersionFn)();
-typedef int32_t(KV_CDECL* InitFn)(HMODULE);
-typedef Dispatchable*(KV_CDECL* EnumComponentFn)();
+using player::EnumComponentFn;
+using player::GetVersionFn;
+using player::InitFn;
 
 int failures = 0;
 
@@ -50,19 +53,16 @@ void Check(bool ok, const char* what) {
 }
 
 // The host API: records what the component sends it.
-struct HostApi : Dispatchable {
+struct HostApi : player::PlayerSideObject {
     struct Entry {
-        int32_t message;
-        Dispatchable* first;
-        Dispatchable* second;
+        int message;
+        PlayerObject* first;
+        PlayerObject* second;
     };
     std::vector<Entry> log;
     CRITICAL_SECTION lock;
 
-    HostApi() {
-        table = &TABLE;
-        InitializeCriticalSection(&lock);
-    }
+    HostApi() { InitializeCriticalSection(&lock); }
     ~HostApi() { DeleteCriticalSection(&lock); }
 
     std::vector<Entry> Take() {
@@ -73,36 +73,36 @@ struct HostApi : Dispatchable {
         return out;
     }
 
-    static int32_t KV_CDECL Entry_(Dispatchable* self, int32_t message, void* answer,
-                                   void** args, int32_t count) {
-        auto* api = static_cast<HostApi*>(self);
-        Entry e = {message, KitArg<Dispatchable*>(args, count, 0),
-                   KitArg<Dispatchable*>(args, count, 1)};
-        EnterCriticalSection(&api->lock);
-        api->log.push_back(e);
-        LeaveCriticalSection(&api->lock);
-        KitAnswer(answer, int32_t{1});
+    int _dispatch(int msg, void* retval, void** params, int nparam) override {
+        CheckCall("API object", msg,
+                  {player::API_REGISTER_SERVICE, player::API_DEREGISTER_SERVICE,
+                   player::API_SERVICE_OWNER, player::API_REGISTER_CONFIG,
+                   player::API_DEREGISTER_CONFIG});
+        Entry e = {msg, player::Arg<PlayerObject*>(params, nparam, 0),
+                   player::Arg<PlayerObject*>(params, nparam, 1)};
+        EnterCriticalSection(&lock);
+        log.push_back(e);
+        LeaveCriticalSection(&lock);
+        player::Answer(retval, 1);
         return 1;
     }
-    static const DispatchTable TABLE;
 };
-const DispatchTable HostApi::TABLE = {&HostApi::Entry_};
 
-const char* HostMessageName(int32_t message) {
+const char* HostMessageName(int message) {
     switch (message) {
-    case HOST_REGISTER_SERVICE: return "register service";
-    case HOST_DEREGISTER_SERVICE: return "deregister service";
-    case HOST_SERVICE_BELONGS_TO: return "service belongs to factory";
-    case HOST_REGISTER_CONFIG_ITEM: return "register configuration item";
-    case HOST_DEREGISTER_CONFIG_ITEM: return "deregister configuration item";
+    case player::API_REGISTER_SERVICE: return "register service";
+    case player::API_DEREGISTER_SERVICE: return "deregister service";
+    case player::API_SERVICE_OWNER: return "service belongs to factory";
+    case player::API_REGISTER_CONFIG: return "register configuration item";
+    case player::API_DEREGISTER_CONFIG: return "deregister configuration item";
     default: return "unknown";
     }
 }
 
 // Prints what the component sent since the last look and checks it against expected.
-void ExpectHostMessages(HostApi& api, const std::vector<int32_t>& expected, const char* step) {
+void ExpectHostMessages(HostApi& api, const std::vector<int>& expected, const char* step) {
     const std::vector<HostApi::Entry> got = api.Take();
-    std::vector<int32_t> messages;
+    std::vector<int> messages;
     for (const HostApi::Entry& e : got) {
         messages.push_back(e.message);
         Say("  host api <- %d (%s)", e.message, HostMessageName(e.message));
@@ -111,74 +111,68 @@ void ExpectHostMessages(HostApi& api, const std::vector<int32_t>& expected, cons
 }
 
 // A chunk and the chunk list that holds it, as the host hands them to a converter.
-struct HostChunk : Dispatchable {
+struct HostChunk : player::PlayerSideObject {
     void* data = nullptr;
-    int32_t size = 0;
-    int32_t rate = 0;
-    int32_t channels = 0;
-    int32_t bits = 0;
+    int size = 0;
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
 
-    HostChunk() { table = &TABLE; }
-    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer, void** args,
-                                  int32_t count) {
-        auto* c = static_cast<HostChunk*>(self);
-        switch (message) {
-        case CHUNK_GET_DATA: KitAnswer(answer, c->data); return 1;
-        case CHUNK_GET_SIZE: KitAnswer(answer, c->size); return 1;
-        case CHUNK_GET_INFO: {
-            const char* key = KitArg<const char*>(args, count, 0);
+    int _dispatch(int msg, void* retval, void** params, int nparam) override {
+        CheckCall("chunk", msg, {player::CHUNK_DATA, player::CHUNK_SIZE, player::CHUNK_INFO});
+        switch (msg) {
+        case player::CHUNK_DATA: player::Answer(retval, data); return 1;
+        case player::CHUNK_SIZE: player::Answer(retval, size); return 1;
+        default: {
+            const char* key = player::Arg<const char*>(params, nparam, 0);
             if (key == nullptr) return 0;
-            if (std::strcmp(key, "srate") == 0) { KitAnswer(answer, c->rate); return 1; }
-            if (std::strcmp(key, "nch") == 0) { KitAnswer(answer, c->channels); return 1; }
-            if (std::strcmp(key, "bps") == 0) { KitAnswer(answer, c->bits); return 1; }
+            if (std::strcmp(key, "srate") == 0) { player::Answer(retval, rate); return 1; }
+            if (std::strcmp(key, "nch") == 0) { player::Answer(retval, channels); return 1; }
+            if (std::strcmp(key, "bps") == 0) { player::Answer(retval, bits); return 1; }
             return 0;
         }
-        default: return 0;
         }
     }
-    static const DispatchTable TABLE;
 };
-const DispatchTable HostChunk::TABLE = {&HostChunk::Entry};
 
-struct HostChunkList : Dispatchable {
+struct HostChunkList : player::PlayerSideObject {
     HostChunk* pcm = nullptr;
+    const char* pcmType = "PCM";
 
-    HostChunkList() { table = &TABLE; }
-    static int32_t KV_CDECL Entry(Dispatchable* self, int32_t message, void* answer, void** args,
-                                  int32_t count) {
-        if (message != CHUNK_LIST_GET_CHUNK) return 0;
-        const char* type = KitArg<const char*>(args, count, 0);
-        Dispatchable* chunk = nullptr;
-        if (type != nullptr && std::strcmp(type, CHUNK_TYPE_PCM) == 0) {
-            chunk = static_cast<HostChunkList*>(self)->pcm;
-        }
-        KitAnswer(answer, chunk);
+    int _dispatch(int msg, void* retval, void** params, int nparam) override {
+        CheckCall("chunk list", msg, {player::LIST_CHUNK_OF_TYPE});
+        const char* type = player::Arg<const char*>(params, nparam, 0);
+        PlayerObject* chunk = nullptr;
+        if (type != nullptr && std::strcmp(type, pcmType) == 0) chunk = pcm;
+        player::Answer(retval, chunk);
         return 1;
     }
-    static const DispatchTable TABLE;
 };
-const DispatchTable HostChunkList::TABLE = {&HostChunkList::Entry};
 
-// One chunk through the converter; returns its answer.
-int32_t FeedChunk(Dispatchable* converter, void* data, int32_t bytes, const WavFile& format) {
+// One chunk through the converter, as the player sends it; returns its answer.
+int SendChunk(PlayerObject* converter, HostChunkList& list) {
+    PlayerObject* info = nullptr;
+    PlayerObject* listArg = &list;
+    int killSwitch = 0;
+    int* killArg = &killSwitch;
+    void* args[3] = {&info, &listArg, &killArg};
+    return player::Ask(converter, "converter", player::CONVERTER_PROCESS, 0, args, 3);
+}
+
+int FeedChunk(PlayerObject* converter, void* data, int32_t bytes, const WavFile& format) {
     HostChunk chunk;
     chunk.data = data;
     chunk.size = bytes;
-    chunk.rate = static_cast<int32_t>(format.rate);
+    chunk.rate = static_cast<int>(format.rate);
     chunk.channels = format.channels;
     chunk.bits = format.bits;
     HostChunkList list;
     list.pcm = &chunk;
-    Dispatchable* info = nullptr;
-    Dispatchable* listArg = &list;
-    int32_t killSwitch = 0;
-    int32_t* killArg = &killSwitch;
-    void* args[3] = {&info, &listArg, &killArg};
-    return KitSendInt(converter, CONVERTER_PROCESS_CHUNK, args, 3);
+    return SendChunk(converter, list);
 }
 
 struct AudioJob {
-    Dispatchable* converter;
+    PlayerObject* converter;
     WavFile* wav;
     uint32_t chunks = 0;
     uint32_t wrongAnswers = 0;
@@ -232,6 +226,109 @@ std::string DefaultLibraryPath() {
 
 double Decibels(double peak) { return peak > 0 ? 20.0 * std::log10(peak) : -INFINITY; }
 
+// The factory's answers to the player's questions.
+void CheckFactoryAnswers(PlayerObject* factory) {
+    const uint32_t type = player::Ask<uint32_t>(factory, "factory", player::FACTORY_TYPE, 0);
+    const char* name = player::Ask<const char*>(factory, "factory", player::FACTORY_NAME, nullptr);
+    Say("factory: type %c%c%c%c, name %s", (type >> 24) & 0xFF, (type >> 16) & 0xFF,
+        (type >> 8) & 0xFF, type & 0xFF, name ? name : "(none)");
+    Check(type == player::CONVERTER_SERVICE, "factory service type");
+    Check(name != nullptr && std::strcmp(name, "Korvane Mirel") == 0, "factory name");
+    player::Guid guid;
+    std::memset(&guid, 0xA5, sizeof(guid));
+    const int handled = player::Call(factory, "factory", player::FACTORY_GUID, &guid);
+    const player::Guid zero = {};
+    const bool zeroGuid = std::memcmp(&guid, &zero, sizeof(guid)) == 0;
+    Say("factory guid: %s", zeroGuid ? "all zero" : "NOT ZERO");
+    Check(handled == 1 && zeroGuid, "factory GUID");
+    const char* text = player::Ask<const char*>(factory, "factory", player::FACTORY_TEST_STRING, "x");
+    int a = 1, b = 2, c = 3;
+    void* three[3] = {&a, &b, &c};
+    const int notified = player::Ask(factory, "factory", player::FACTORY_NOTIFY, -1, three, 3);
+    Say("factory test string: %s, notification: %d", text ? text : "(null)", notified);
+    Check(text == nullptr && notified == 0, "factory test string and notification");
+    // A message the factory does not know stays unanswered.
+    int untouched = 99;
+    Check(player::Call(factory, "factory", 10, &untouched) == 0 && untouched == 99,
+          "factory leaves an unknown message unanswered");
+}
+
+// The converter's answers to every message of its set but the chunk itself.
+void CheckConverterAnswers(PlayerObject* converter) {
+    struct Accept {
+        const char* type;
+        int answer;
+    };
+    const Accept accepts[] = {{"PCM", 1}, {"pcm", 1}, {"Pcm", 1}, {"PCMx", 1},
+                              {"PC", 0},  {"PAM", 0}, {nullptr, 0}};
+    for (const Accept& t : accepts) {
+        PlayerObject* reader = nullptr;
+        const char* file = "";
+        const char* type = t.type;
+        void* args[3] = {&reader, &file, &type};
+        const int got = player::Ask(converter, "converter", player::CONVERTER_ACCEPTS, -1, args, 3);
+        if (t.type != nullptr && std::strcmp(t.type, "PCM") == 0) {
+            Say("converter accepts \"PCM\": %d", got);
+        }
+        if (got != t.answer) {
+            Say("FAIL: converter accepts \"%s\": %d", t.type ? t.type : "(null)", got);
+            ++failures;
+        }
+    }
+    const char* output =
+        player::Ask<const char*>(converter, "converter", player::CONVERTER_OUTPUT_TYPE, nullptr);
+    Check(output != nullptr && std::strcmp(output, "PCM") == 0, "converter output chunk type");
+    int one = 5;
+    void* oneArg[1] = {&one};
+    struct Plain {
+        int msg;
+        int nparam;
+        int answer;
+    };
+    const Plain plain[] = {{player::CONVERTER_CONFIG, 1, 0},      {player::CONVERTER_LATENCY, 0, -1},
+                           {player::CONVERTER_PLACEMENT, 0, 0},   {player::CONVERTER_NOTIFY_80, 1, 0},
+                           {player::CONVERTER_NOTIFY_90, 1, 0},   {player::CONVERTER_NOTIFY_110, 1, 0},
+                           {player::CONVERTER_SELECTABLE, 0, 0}};
+    for (const Plain& m : plain) {
+        const int got = player::Ask(converter, "converter", m.msg, 77, oneArg, m.nparam);
+        if (got != m.answer) {
+            Say("FAIL: converter message %d: %d", m.msg, got);
+            ++failures;
+        }
+    }
+    int kept = 77;
+    Check(player::Call(converter, "converter", player::CONVERTER_VALUE, &kept, oneArg, 1) == 1 &&
+              kept == 77,
+          "converter stores a value and hands nothing back");
+    PlayerObject* callback =
+        player::Ask<PlayerObject*>(converter, "converter", player::CONVERTER_CALLBACK, nullptr);
+    const int callbackAnswer = player::Ask(callback, "core callback", 1234, 77, oneArg, 1);
+    Check(callback != nullptr && callbackAnswer == 0, "converter's core callback answers 0");
+    int untouched = 99;
+    Check(player::Call(converter, "converter", 999, &untouched) == 0 && untouched == 99,
+          "converter leaves an unknown message unanswered");
+
+    // Chunks it must leave alone: a list without a PCM chunk, a chunk without channels.
+    int16_t samples[4] = {32767, -32768, 1000, -1000};
+    const int16_t before[4] = {32767, -32768, 1000, -1000};
+    HostChunk chunk;
+    chunk.data = samples;
+    chunk.size = sizeof(samples);
+    chunk.rate = 44100;
+    chunk.channels = 2;
+    chunk.bits = 16;
+    HostChunkList list;
+    list.pcm = &chunk;
+    list.pcmType = "VIS";
+    const int otherType = SendChunk(converter, list);
+    list.pcmType = "PCM";
+    chunk.channels = 0;
+    const int noChannels = SendChunk(converter, list);
+    Check(otherType == 0 && noChannels == 0 && std::memcmp(samples, before, sizeof(samples)) == 0,
+          "converter leaves a list without PCM, and a chunk without channels, alone");
+    Say("converter answers checked");
+}
+
 // The whole session; wav (may be null) is played between create and destroy.
 bool RunSession(const std::string& library, WavFile* wav) {
     HMODULE module = LoadLibraryA(library.c_str());
@@ -250,13 +347,14 @@ bool RunSession(const std::string& library, WavFile* wav) {
         FreeLibrary(module);
         return false;
     }
+    SetUnhandledExceptionFilter(player::ReportCrash);
     const int32_t version = getVersion();
     Say("WAC_getVersion: %d", version);
-    Check(version == KIT_COMPONENT_VERSION, "WAC_getVersion");
+    Check(version == player::COMPONENT_VERSION, "WAC_getVersion");
     const int32_t initAnswer = init(module);
     Say("WAC_init: %d", initAnswer);
     Check(initAnswer == 1, "WAC_init");
-    Dispatchable* component = enumComponent();
+    PlayerObject* component = enumComponent();
     Say("WAC_enumComponent: %s", component ? "component" : "null");
     if (component == nullptr) {
         Check(false, "WAC_enumComponent");
@@ -264,39 +362,39 @@ bool RunSession(const std::string& library, WavFile* wav) {
         return false;
     }
 
-    const char* name = static_cast<const char*>(KitSendPointer(component, COMPONENT_GET_NAME));
-    KitGuid guid = {};
-    KitSend(component, COMPONENT_GET_GUID, &guid);
+    const char* name =
+        player::Ask<const char*>(component, "component", player::COMPONENT_NAME, nullptr);
+    player::Guid guid = {};
+    Check(player::Call(component, "component", player::COMPONENT_GUID, &guid) == 1,
+          "component GUID handled");
     Say("component name: %s", name ? name : "(none)");
     Say("component guid: {%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.data1,
         guid.data2, guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3],
         guid.data4[4], guid.data4[5], guid.data4[6], guid.data4[7]);
 
     HostApi api;
-    Dispatchable* apiArg = &api;
+    PlayerObject* apiArg = &api;
     void* apiArgs[1] = {&apiArg};
     Say("register services:");
-    KitSend(component, COMPONENT_REGISTER_SERVICES, nullptr, apiArgs, 1);
+    Check(player::Call(component, "component", player::COMPONENT_REGISTER, nullptr, apiArgs, 1) == 1,
+          "registration handled");
     std::vector<HostApi::Entry> registered = api.log;
-    ExpectHostMessages(api, {HOST_REGISTER_SERVICE, HOST_REGISTER_CONFIG_ITEM}, "registration");
-    Dispatchable* factory = registered.empty() ? nullptr : registered[0].first;
-    const uint32_t type = static_cast<uint32_t>(KitSendInt(factory, FACTORY_GET_SERVICE_TYPE));
-    const char* factoryName = static_cast<const char*>(KitSendPointer(factory, FACTORY_GET_SERVICE_NAME));
-    Say("factory: type %c%c%c%c, name %s", (type >> 24) & 0xFF, (type >> 16) & 0xFF,
-        (type >> 8) & 0xFF, type & 0xFF, factoryName ? factoryName : "(none)");
-    Check(type == SERVICE_TYPE_CONV, "factory service type");
+    ExpectHostMessages(api, {player::API_REGISTER_SERVICE, player::API_REGISTER_CONFIG},
+                       "registration");
+    PlayerObject* factory = registered.empty() ? nullptr : registered[0].first;
+    CheckFactoryAnswers(factory);
 
     Say("get converter:");
-    Dispatchable* converter = static_cast<Dispatchable*>(KitSendPointer(factory, FACTORY_GET_INTERFACE));
-    ExpectHostMessages(api, {HOST_SERVICE_BELONGS_TO}, "converter notice");
+    int globalLock = 0;
+    void* lockArgs[1] = {&globalLock};
+    PlayerObject* converter =
+        player::Ask<PlayerObject*>(factory, "factory", player::FACTORY_GET, nullptr, lockArgs, 1);
+    std::vector<HostApi::Entry> notice = api.log;
+    ExpectHostMessages(api, {player::API_SERVICE_OWNER}, "converter notice");
     Check(converter != nullptr, "factory made no converter");
-    const char* pcmText = "PCM";
-    Dispatchable* noReader = nullptr;
-    const char* noName = "";
-    void* acceptArgs[3] = {&noReader, &noName, &pcmText};
-    const int32_t accepts = KitSendInt(converter, CONVERTER_ACCEPTS_CHUNK_TYPE, acceptArgs, 3);
-    Say("converter accepts \"PCM\": %d", accepts);
-    Check(accepts == 1, "converter accepts PCM");
+    Check(notice.size() == 1 && notice[0].first == converter && notice[0].second == factory,
+          "the notice names the converter and its factory");
+    CheckConverterAnswers(converter);
 
     WavFile probe = MakeProbeChunk();
     const std::vector<uint8_t> original = probe.data;
@@ -306,7 +404,7 @@ bool RunSession(const std::string& library, WavFile* wav) {
     Check(answer == static_cast<int32_t>(probe.Frames()) && untouched, "chunk before create");
 
     Say("create notification");
-    KitSend(component, COMPONENT_ON_CREATE);
+    Check(player::Call(component, "component", player::COMPONENT_CREATED) == 1, "create handled");
 
     if (wav == nullptr) {
         // Only without a file: the probe's loud tail would otherwise sound at the start
@@ -325,15 +423,21 @@ bool RunSession(const std::string& library, WavFile* wav) {
     }
 
     Say("destroy notification");
-    KitSend(component, COMPONENT_ON_DESTROY);
-    Dispatchable* converterArg = converter;
+    Check(player::Call(component, "component", player::COMPONENT_DESTROYED) == 1, "destroy handled");
+    PlayerObject* converterArg = converter;
     void* releaseArgs[1] = {&converterArg};
-    const int32_t released = KitSendInt(factory, FACTORY_RELEASE_INTERFACE, releaseArgs, 1);
+    const int released = player::Ask(factory, "factory", player::FACTORY_RELEASE, -1, releaseArgs, 1);
     Say("release converter: %d", released);
     Check(released == 1, "release converter");
+    // The converter is gone now; its address is only compared, never called.
+    const int again = player::Ask(factory, "factory", player::FACTORY_RELEASE, -1, releaseArgs, 1);
+    Say("release it again: %d", again);
+    Check(again == 0, "a converter the factory no longer holds");
     Say("deregister services:");
-    KitSend(component, COMPONENT_DEREGISTER_SERVICES, nullptr, apiArgs, 1);
-    ExpectHostMessages(api, {HOST_DEREGISTER_SERVICE, HOST_DEREGISTER_CONFIG_ITEM}, "deregistration");
+    Check(player::Call(component, "component", player::COMPONENT_DEREGISTER, nullptr, apiArgs, 1) == 1,
+          "deregistration handled");
+    ExpectHostMessages(api, {player::API_DEREGISTER_SERVICE, player::API_DEREGISTER_CONFIG},
+                       "deregistration");
     const bool unloaded = FreeLibrary(module) != FALSE;
     Say("unload: %s", unloaded ? "ok" : "FAILED");
     Check(unloaded, "unload");

@@ -2,11 +2,13 @@
 
 #include "host/plug_in.h"
 
-bool EditorDialog::ReadStartMinimized() { return true; }
-
 EditorWindow::EditorWindow(HINSTANCE module, PlugIn* owner)
     : EditorDialog(owner != nullptr ? static_cast<EngineInterface*>(owner) : nullptr),
-      owner_(owner),
-      module_(module) {}
+      owner(owner),
+      module(module) {}
+
+EditorWindow::~EditorWindow() = default;
 
 bool EditorWindow::Create(HWND, uint32_t, bool) { return false; }
+
+void EditorWindow::AbandonWindows() {}

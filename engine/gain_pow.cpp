@@ -49,7 +49,7 @@ constexpr SeriesTables MakeSeriesTables() {
 }
 constexpr SeriesTables SERIES = MakeSeriesTables();
 
-// ln 2 in three parts: the first has 32 significant bits, so k * LN2_HI is exact for
+// ln 2 in two parts: the first has 32 significant bits, so k * LN2_HI is exact for
 // every exponent k used here.
 constexpr double LN2_HI = 6.93147180369123816490e-01;  // 0x3FE62E42FEE00000
 constexpr double LN2_LO = 1.90821492927058770002e-10;  // 0x3DEA39EF35793C76

@@ -26,6 +26,9 @@ std::string Folded(const std::string& s) {
     return out;
 }
 
+// Only the two predefined roots exist; the real registry refuses any other handle.
+bool KnownRoot(HKEY root) { return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE; }
+
 std::string KeyPath(HKEY root, const std::string& subkey) {
     return std::to_string(reinterpret_cast<uintptr_t>(root)) + "\\" + Folded(subkey);
 }
@@ -63,6 +66,9 @@ RegistryKey RegistryKey::OpenForRead(HKEY root, const std::string& subkey) {
 
 RegistryKey RegistryKey::CreateForWrite(HKEY root, const std::string& subkey) {
     std::lock_guard<std::mutex> lock(RegistryMutex());
+    if (!KnownRoot(root)) {
+        return RegistryKey(nullptr);
+    }
     const std::string path = KeyPath(root, subkey);
     Keys()[path];
     return RegistryKey(new OpenKey{path});

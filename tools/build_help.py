@@ -24,12 +24,14 @@ import tempfile
 
 PROJECT = "KvMirel.hhp"
 COMPILED = "KvMirel.chm"      # the "Compiled file" of the project
+PROJECT_FILES = {".hhp", ".hhc", ".html", ".css"}
 
 
 def shared_libraries(program):
     """The libraries the dynamic loader maps for program, and the thread library that
     the Free Pascal runtime opens by name later."""
-    out = subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout
+    # a program without shared libraries makes ldd fail and print no paths
+    out = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
     libs = []
     for line in out.splitlines():
         m = re.search(r"(/\S+)\s+\(0x", line)
@@ -81,7 +83,7 @@ def main():
     try:
         for name in sorted(os.listdir(source)):
             path = os.path.join(source, name)
-            if os.path.isfile(path) and not name.endswith(".txt"):
+            if os.path.isfile(path) and os.path.splitext(name)[1] in PROJECT_FILES:
                 shutil.copy2(path, os.path.join(root, name))
         shutil.copy2(chmcmd, os.path.join(root, "chmcmd"))
         for lib in shared_libraries(chmcmd):

@@ -36,10 +36,12 @@ class Canvas:
 
     def rect(self, x0, y0, x1, y1, c):
         """Fills x0 <= x < x1, y0 <= y < y1."""
+        c = clamp(c)
+        xs, xe = max(0, x0), min(self.width, x1)
+        if xe <= xs:
+            return
         for y in range(max(0, y0), min(self.height, y1)):
-            row = self.px[y]
-            for x in range(max(0, x0), min(self.width, x1)):
-                row[x] = clamp(c)
+            self.px[y][xs:xe] = [c] * (xe - xs)
 
     def blend(self, x, y, c, a):
         if 0 <= x < self.width and 0 <= y < self.height:
@@ -106,7 +108,10 @@ class Canvas:
 
 
 def clamp(c):
-    return tuple(max(0, min(255, int(round(v)))) for v in c)
+    r, g, b = round(c[0]), round(c[1]), round(c[2])
+    return (0 if r < 0 else 255 if r > 255 else r,
+            0 if g < 0 else 255 if g > 255 else g,
+            0 if b < 0 else 255 if b > 255 else b)
 
 
 def mix(a, b, t):
@@ -131,9 +136,11 @@ def brushed(c, x0, y0, x1, y1, base, seed):
     """Fills a rectangle with a faint horizontal brushed-metal grain."""
     for y in range(y0, y1):
         grain = ((y * 7919 + seed * 104729) % 13) / 13.0 - 0.5
+        # the fine grain repeats every 7 pixels, so a row needs only 7 shades
+        shades = [clamp(scale(base, 1 + 0.05 * grain + 0.015 * (((x * 31 + y * 17 + seed) % 7) / 7.0 - 0.5)))
+                  for x in range(x0, x0 + 7)]
         for x in range(x0, x1):
-            fine = ((x * 31 + y * 17 + seed) % 7) / 7.0 - 0.5
-            c.set(x, y, scale(base, 1 + 0.05 * grain + 0.015 * fine))
+            c.set(x, y, shades[(x - x0) % 7])
 
 
 def pad(c, x0, y0, x1, y1, face, pressed):
@@ -996,15 +1003,23 @@ def icon_image(size):
     for y in range(size):
         for x in range(size):
             d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
-            ring = max(0.0, 1.0 - abs(d - 10.5 * k) / max(0.9, 1.4 * k))
+            ring = max(0.0, 1.0 - abs(d - 10.5 * k) / max(0.75, 1.4 * k))
             if ring > 0:
                 c.blend(x, y, AMBER, ring)
-    n = int(120 * k)
-    for i in range(n + 1):
-        t = i / float(n)
-        x = cx - 7.5 * k + 15 * k * t
-        y = cy - 5.5 * k * math.sin(math.pi * t) * math.sin(t * 2 * math.pi * 2)
-        c.disc(x, y, max(0.6, 0.9 * k), GREEN, soft=0.8)
+    # the wave as a line of even width: each pixel covered by its distance to the curve
+    periods = 2 if size >= 32 else 1
+    curve = []
+    for i in range(241):
+        t = i / 240.0
+        curve.append((cx - 7.5 * k + 15 * k * t,
+                      cy - 5.5 * k * math.sin(math.pi * t) * math.sin(t * 2 * math.pi * periods)))
+    half = 0.9 if size >= 32 else 0.6
+    for y in range(size):
+        for x in range(size):
+            d = min(math.hypot(x + 0.5 - px, y + 0.5 - py) for (px, py) in curve)
+            cover = max(0.0, min(1.0, half + 0.5 - d))
+            if cover > 0:
+                c.blend(x, y, GREEN, cover)
     rows = []
     for y in range(size):
         row = []

@@ -11,6 +11,18 @@ namespace {
 
 constexpr uint32_t GREYED_COLOUR = 0xB4B4B4;
 
+// The scroll bar along the right edge, w the list's width and h its height: columns
+// w - 16 to w - 1, split by lines at rows 15 and h - 16 into the up arrow (rows 0 to
+// 14), the track and the down arrow (rows h - 14 to h - 1). The thumb runs between 18
+// below the top and 18 above the bottom; a thumb drag maps rows 17 to h - 17.
+constexpr int32_t BAR_WIDTH = 16;
+constexpr int32_t ARROW_ROWS = 15;
+constexpr int32_t THUMB_INSET = 13;  // the thumb's left edge, from the list's right edge
+constexpr int32_t THUMB_WIDTH = 10;
+constexpr int32_t THUMB_MARGIN = 18;
+constexpr int32_t DRAG_MARGIN = 17;
+constexpr int32_t MINIMUM_THUMB = 8;
+
 void SetColour(Widget* w, uint32_t colour) {
     w->colour = colour;
     w->OnColourChanged();
@@ -60,6 +72,23 @@ ListBoxWidget::~ListBoxWidget() {
             host->ReleaseCapture();
         }
     }
+    // The rename box is this list box's own: the host must not keep it focused,
+    // capturing or waiting to be focused again once it is gone. Its focus-lost
+    // callback would reach a list box that is being destroyed, so it goes first.
+    renameBox->focusLostCallback = nullptr;
+    renaming = 0;
+    if (host != nullptr) {
+        if (host->focused == renameBox) {
+            host->SetFocus(nullptr);
+        }
+        if (host->focusToRestore == renameBox) {
+            host->focusToRestore = nullptr;
+        }
+        if (host->capture == renameBox) {
+            host->ReleaseCapture();
+        }
+        host->tabOrder.remove(renameBox);
+    }
     items.clear();
     DeleteRows();
 }
@@ -83,6 +112,23 @@ ListItem ListBoxWidget::ItemAt(uint32_t index) {
 
 uint32_t ListBoxWidget::FirstVisibleIndex() const {
     return firstVisible == items.end() ? 0 : IndexOf(firstVisible);
+}
+
+bool ListBoxWidget::InBarColumns(int32_t x) const { return x >= width - BAR_WIDTH; }
+
+bool ListBoxWidget::InArrowRows(int32_t y) const { return y < ARROW_ROWS || y > height - ARROW_ROWS; }
+
+bool ListBoxWidget::OverUpArrow(int32_t x, int32_t y) const {
+    return x >= width - BAR_WIDTH && x <= width - 1 && y >= 0 && y < ARROW_ROWS;
+}
+
+bool ListBoxWidget::OverDownArrow(int32_t x, int32_t y) const {
+    return x >= width - BAR_WIDTH && x <= width - 1 && y > height - ARROW_ROWS && y <= height - 1;
+}
+
+int32_t ListBoxWidget::ThumbHeightFor(size_t count) const {
+    return std::max<int32_t>(MINIMUM_THUMB,
+                             int32_t(int64_t(height - 2 * THUMB_MARGIN) * visibleRows / int64_t(count)));
 }
 
 bool ListBoxWidget::ScrollBarReserved() const {
@@ -172,14 +218,15 @@ void ListBoxWidget::Layout() {
     const size_t count = items.size();
     const bool overflow = count > visibleRows;
     if (overflow) {
-        thumbHeight = std::max<int32_t>(8, int32_t(int64_t(h - 36) * visibleRows / int64_t(count)));
+        thumbHeight = ThumbHeightFor(count);
     }
     uint32_t first = std::min(FirstVisibleIndex(), LastFullPage());
     firstVisible = ItemAt(first);
     if (overflow) {
-        thumbY = 18 + int32_t(std::lround(double(h - 36 - thumbHeight) * first / double(count - visibleRows)));
+        thumbY = THUMB_MARGIN + int32_t(std::lround(double(h - 2 * THUMB_MARGIN - thumbHeight) * first /
+                                                     double(count - visibleRows)));
     }
-    thumb->SetRect(w - 13, thumbY, 10, thumbHeight);
+    thumb->SetRect(w - THUMB_INSET, thumbY, THUMB_WIDTH, thumbHeight);
 
     const bool check = HasCheckColumn();
     bool highlightShown = false;
@@ -271,21 +318,26 @@ void ListBoxWidget::RemoveItem(ListItem& item) {
     if (item == items.end()) {
         return;
     }
+    // The caller may pass one of the members updated below (RemoveItem(selected)), so
+    // the position to erase is copied first.
+    const ListItem victim = item;
     EndRename(true);
     auto replacement = [&](ListItem i) { return i != items.begin() ? std::prev(i) : std::next(i); };
-    if (selected == item) {
-        const ListItem next = std::next(item);
-        selected = next != items.end() ? next : (item != items.begin() ? std::prev(item) : items.end());
+    if (selected == victim) {
+        const ListItem next = std::next(victim);
+        selected = next != items.end() ? next : (victim != items.begin() ? std::prev(victim) : items.end());
         NotifySelection();
     }
-    if (firstVisible == item) {
-        firstVisible = replacement(item);
+    if (firstVisible == victim) {
+        firstVisible = replacement(victim);
     }
-    if (lastPainted == item) {
-        lastPainted = replacement(item);
+    if (lastPainted == victim) {
+        lastPainted = replacement(victim);
     }
-    items.erase(item);
-    item = items.end();
+    items.erase(victim);
+    if (item == victim) {
+        item = items.end();  // a caller's own copy would dangle
+    }
     layoutDirty = 1;
 }
 
@@ -354,7 +406,7 @@ void ListBoxWidget::SetItemChecked(ListItem item, bool state, bool notify) {
 
 void ListBoxWidget::UpdateThumbSize() {
     if (items.size() > visibleRows) {
-        thumbHeight = std::max<int32_t>(8, int32_t(int64_t(height - 36) * visibleRows / int64_t(items.size())));
+        thumbHeight = ThumbHeightFor(items.size());
     }
 }
 
@@ -440,6 +492,11 @@ void ListBoxWidget::EndRename(bool cancel) {
 }
 
 void ListBoxWidget::StartDrag(uint32_t mode) {
+    // One repeat timer at most: a running one is not overwritten and left behind.
+    if (host != nullptr && timerId != 0) {
+        host->KillTimer(timerId);
+    }
+    timerId = 0;
     dragMode = mode;
     if (host == nullptr) {
         dragMode = 0;
@@ -521,16 +578,17 @@ void ListBoxWidget::PressRows(MouseEventKind kind, int32_t y) {
 }
 
 void ListBoxWidget::PressArrows(MouseEventKind kind, int32_t x, int32_t y) {
-    if (kind != MOUSE_DOWN || x < width - 16 || x > width - 1) {
+    // Like the track, the arrows start a repeat only when no drag runs.
+    if (kind != MOUSE_DOWN || dragMode != 0) {
         return;
     }
     const uint32_t first = FirstVisibleIndex();
-    if (y >= 0 && y <= 14) {
+    if (OverUpArrow(x, y)) {
         if (first > 0) {
             ScrollTo(first - 1);
             StartDrag(4);
         }
-    } else if (y >= height - 14 && y <= height - 1) {
+    } else if (OverDownArrow(x, y)) {
         if (first + visibleRows < items.size()) {
             ScrollTo(first + 1);
             StartDrag(5);
@@ -563,18 +621,17 @@ void ListBoxWidget::PressTrack(MouseEventKind kind, int32_t y) {
         return;
     }
     const int32_t yp = y - grabOffset;
-    if (yp < 17) {
+    if (yp < DRAG_MARGIN) {
         ScrollTo(0);
-    } else if (yp >= height - thumbHeight - 17) {
+    } else if (yp >= height - thumbHeight - DRAG_MARGIN) {
         ScrollTo(LastFullPage());
     } else {
-        const double travel = double(height - 34 - thumbHeight);
-        ScrollTo(uint32_t(std::floor((yp - 17) / travel * double(items.size() - visibleRows) + 0.5)));
+        const double travel = double(height - 2 * DRAG_MARGIN - thumbHeight);
+        ScrollTo(uint32_t(std::floor((yp - DRAG_MARGIN) / travel * double(items.size() - visibleRows) + 0.5)));
     }
 }
 
 bool ListBoxWidget::OnMouse(HWND, MouseEventKind kind, uint32_t modifiers, int32_t px, int32_t py) {
-    const int32_t w = width, h = height;
     switch (kind) {
     case MOUSE_DOWN:
     case MOUSE_MOVE: {
@@ -590,8 +647,8 @@ bool ListBoxWidget::OnMouse(HWND, MouseEventKind kind, uint32_t modifiers, int32
             break;
         }
         if (dragMode == 0) {
-            if (thumb->visible && px >= w - 16) {
-                if (py < 15 || py > h - 15) {
+            if (thumb->visible && InBarColumns(px)) {
+                if (InArrowRows(py)) {
                     PressArrows(kind, px, py);
                 } else {
                     PressTrack(kind, py);
@@ -612,8 +669,8 @@ bool ListBoxWidget::OnMouse(HWND, MouseEventKind kind, uint32_t modifiers, int32
         if (highlight->visible && px >= highlight->x && px <= highlight->x + highlight->width &&
             py >= highlight->y && py <= highlight->y + highlight->height) {
             BeginRename();
-        } else if (thumb->visible && px >= w - 16) {
-            if (py >= 15 && py <= h - 15) {
+        } else if (thumb->visible && InBarColumns(px)) {
+            if (!InArrowRows(py)) {
                 PressTrack(MOUSE_DOWN, py);
             } else {
                 PressArrows(MOUSE_DOWN, px, py);
@@ -627,20 +684,19 @@ bool ListBoxWidget::OnMouse(HWND, MouseEventKind kind, uint32_t modifiers, int32
     return true;
 }
 
-void ListBoxWidget::StepPainting(int32_t direction) {
-    // While painting, the selection follows the view and every item entered is painted.
-    if (dragMode != 1 || selected == items.end()) {
-        return;
+bool ListBoxWidget::StepSelection(int32_t direction, bool paint, bool notify) {
+    if (selected == items.end() ||
+        (direction < 0 ? selected == items.begin() : std::next(selected) == items.end())) {
+        return false;
     }
-    if (direction < 0 && selected != items.begin()) {
-        --selected;
-    } else if (direction > 0 && std::next(selected) != items.end()) {
-        ++selected;
-    } else {
-        return;
+    Select(direction < 0 ? std::prev(selected) : std::next(selected), false);
+    if (paint) {
+        PaintRange(selected, selected);
     }
-    PaintRange(selected, selected);
-    NotifySelection();
+    if (notify) {
+        NotifySelection();
+    }
+    return true;
 }
 
 bool ListBoxWidget::OnMouseWheel(HWND, uint32_t, int32_t delta, int32_t, int32_t) {
@@ -654,7 +710,9 @@ bool ListBoxWidget::OnMouseWheel(HWND, uint32_t, int32_t delta, int32_t, int32_t
             break;
         }
         ScrollTo(first - 1);
-        StepPainting(-1);
+        if (dragMode == 1) {
+            StepSelection(-1, true, true);  // while painting, the selection follows the view
+        }
     }
     for (; notches < 0 && items.size() > visibleRows; ++notches) {
         const uint32_t first = FirstVisibleIndex();
@@ -662,7 +720,9 @@ bool ListBoxWidget::OnMouseWheel(HWND, uint32_t, int32_t delta, int32_t, int32_t
             break;
         }
         ScrollTo(first + 1);
-        StepPainting(1);
+        if (dragMode == 1) {
+            StepSelection(1, true, true);
+        }
     }
     layoutDirty = 1;
     return true;
@@ -680,13 +740,12 @@ void ListBoxWidget::OnTimer() {
         }
         break;
     case 4:
-        if (px >= width - 16 && px <= width - 1 && py >= 0 && py <= 14 && first > 0) {
+        if (OverUpArrow(px, py) && first > 0) {
             ScrollTo(first - 1);
         }
         break;
     case 5:
-        if (px >= width - 16 && px <= width - 1 && py >= height - 14 && py <= height - 1 &&
-            first < LastFullPage()) {
+        if (OverDownArrow(px, py) && first < LastFullPage()) {
             ScrollTo(first + 1);
         }
         break;
@@ -694,22 +753,18 @@ void ListBoxWidget::OnTimer() {
         if (selected == items.end() || (py >= 0 && py < height)) {
             break;
         }
+        // Beyond an edge the view and the selection move by the same count, each
+        // stopping at its own end; every item entered is painted.
         const int32_t direction = py < 0 ? -1 : 1;
         const int64_t distance = py < 0 ? -int64_t(py) : int64_t(py) - height;
-        const int64_t steps = 1 + 3 * (distance / 25);
+        const uint32_t steps = uint32_t(std::min<int64_t>(1 + 3 * (distance / 25), int64_t(items.size())));
+        ScrollTo(direction < 0 ? (first > steps ? first - steps : 0) : first + steps);
         bool moved = false;
-        for (int64_t i = 0; i < steps; ++i) {
-            if (direction < 0 ? selected == items.begin() : std::next(selected) == items.end()) {
-                break;
-            }
-            selected = direction < 0 ? std::prev(selected) : std::next(selected);
-            PaintRange(selected, selected);
+        for (uint32_t i = 0; i < steps && StepSelection(direction, true, false); ++i) {
             moved = true;
         }
         if (moved) {
-            EnsureSelectionVisible();
             NotifySelection();
-            layoutDirty = 1;
         }
         break;
     }
@@ -730,11 +785,9 @@ void ListBoxWidget::MoveSelection(int32_t steps) {
         SelectAndNotify(items.begin());
     } else {
         for (int32_t i = 0; i < std::abs(steps); ++i) {
-            const bool atEnd = steps < 0 ? selected == items.begin() : std::next(selected) == items.end();
-            if (atEnd) {
+            if (!StepSelection(steps < 0 ? -1 : 1, false, true)) {
                 break;
             }
-            SelectAndNotify(steps < 0 ? std::prev(selected) : std::next(selected));
         }
     }
     EnsureSelectionVisible();
@@ -761,7 +814,7 @@ bool ListBoxWidget::OnKey(HWND, KeyEventKind kind, uint32_t, uint32_t key) {
     if (kind != KEY_DOWN || items.empty()) {
         return false;
     }
-    const int32_t page = int32_t(std::max<uint32_t>(visibleRows, 1));
+    const int32_t page = int32_t(visibleRows);  // no whole row: a page moves nothing
     switch (key) {
     case KEYCODE_BACK:
     case KEYCODE_DELETE:
@@ -816,14 +869,16 @@ void ListBoxWidget::Draw(pixel** bits, const PixelFormat* format, int32_t stride
             line.y1 = absoluteY + y1;
             DrawLine(&line);
         };
-        draw(w - 16, 0, w - 16, h - 1);
-        draw(w - 16, 15, w - 1, 15);
-        draw(w - 16, h - 16, w - 1, h - 16);
+        const int32_t bar = w - BAR_WIDTH;
+        draw(bar, 0, bar, h - 1);
+        draw(bar, ARROW_ROWS, w - 1, ARROW_ROWS);
+        draw(bar, h - 1 - ARROW_ROWS, w - 1, h - 1 - ARROW_ROWS);
+        // Triangles of four rows, 9 pixels wide at the base, pointing away from the track.
         for (int32_t k = 0; k < 4; ++k) {
-            draw(w - 13 + k, 9 - k, w - 5 - k, 9 - k);
-            draw(w - 13 + k, h - 10 + k, w - 5 - k, h - 10 + k);
+            draw(w - THUMB_INSET + k, 9 - k, w - 5 - k, 9 - k);
+            draw(w - THUMB_INSET + k, h - 10 + k, w - 5 - k, h - 10 + k);
         }
-        reserve = w - 23;
+        reserve = w - 7 - BAR_WIDTH;
     }
     if (HasCheckColumn()) {
         reserve -= 12;

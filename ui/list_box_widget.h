@@ -133,7 +133,14 @@ private:
     void PressTrack(MouseEventKind kind, int32_t y);
     void PageBy(int32_t direction);
     void MoveSelection(int32_t steps);
-    void StepPainting(int32_t direction);
+    // Moves the selection one item (committing a rename), optionally painting the item
+    // entered and reporting it; false at either end.
+    bool StepSelection(int32_t direction, bool paint, bool notify);
+    bool InBarColumns(int32_t x) const;
+    bool InArrowRows(int32_t y) const;
+    bool OverUpArrow(int32_t x, int32_t y) const;
+    bool OverDownArrow(int32_t x, int32_t y) const;
+    int32_t ThumbHeightFor(size_t count) const;
     void DeleteRows();
     int32_t renameRow = -1;
 };

@@ -149,8 +149,10 @@ void MeshWidget::Draw(pixel** bits, const PixelFormat* format, int32_t stride, i
     for (size_t i = 0; i < vertices.size(); ++i) {
         const MeshVertex& v = vertices[i];
         const double k = double(focalLength) / (v.z - double(cameraDistance));
-        projected[i].x = int32_t(int64_t(Project(k, v.x)) + x);
-        projected[i].y = int32_t(int64_t(Project(k, v.y)) + y);
+        // Like every widget, at its absolute position, so a mesh inside a parent draws
+        // where the parent puts it.
+        projected[i].x = int32_t(int64_t(Project(k, v.x)) + absoluteX);
+        projected[i].y = int32_t(int64_t(Project(k, v.y)) + absoluteY);
     }
     if (style & MESH_STYLE_POINTS) {
         for (const MeshPoint& p : projected) {

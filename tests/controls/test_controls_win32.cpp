@@ -296,6 +296,24 @@ TEST_F(ControlWindows, LatchTogglePressHoldReleaseSequence) {
     EXPECT_POSTED(TakePosted(), Pressed(power.Window()));
 }
 
+TEST_F(ControlWindows, ADoubleClickOnABitmapButtonIsAPress) {
+    BitmapButton power;
+    power.flags = BUTTON_LATCH | BUTTON_HAS_FRAMES;
+    HBITMAP skin = Skin(IDB_TOGGLE_POWER);
+    const RECT position = Rect(20, 20, 74, 65), hit = Rect(3, 3, 34, 23);
+    ASSERT_TRUE(power.Create(module_, parent_, skin, nullptr, &position, &hit));
+    TakePosted();
+    SendMessageA(power.Window(), WM_LBUTTONDBLCLK, MK_LBUTTON, At(10, 10));
+    EXPECT_TRUE(power.pressed);
+    EXPECT_EQ(GetCapture(), power.Window());
+    ExpectFrame(power.Window(), skin, 2, "held by a double click");
+    EXPECT_POSTED(TakePosted(), Pressed(power.Window()));
+    SendMessageA(power.Window(), WM_LBUTTONUP, 0, At(10, 10));
+    EXPECT_FALSE(power.pressed);
+    ExpectFrame(power.Window(), skin, 1, "latched on");
+    EXPECT_POSTED(TakePosted(), Notified(&power, 0));
+}
+
 TEST_F(ControlWindows, SetStateNotifiesOnlyWhenItRepainted) {
     BitmapButton skinned, hotArea;
     const RECT a = Rect(10, 10, 48, 48), b = Rect(60, 10, 98, 48);

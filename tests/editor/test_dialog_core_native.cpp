@@ -17,6 +17,7 @@
 #include "editor/welcome/welcome_screen.h"
 #include "tests/support/fake_controls.h"
 #include "tests/support/screen_fixture.h"
+#include "ui/animator.h"
 
 namespace {
 
@@ -75,6 +76,20 @@ protected:
     }
     std::vector<uint32_t> TabStates() const { return {tabs[0].state, tabs[1].state, tabs[2].state}; }
     Widget* Focused() const { return core->host->focused; }
+    // The screen that holds the keyboard focus: the focused widget or the screen among
+    // its parents (a screen passes the focus on to one of its controls).
+    Widget* FocusedScreen() const {
+        Widget* screens[] = {core->equalizerScreen, core->roomScreen, core->tubeAmpScreen, core->welcomeScreen,
+                             core->presetsPanel, core->creditsGame};
+        for (Widget* w = Focused(); w != nullptr; w = w->parent) {
+            for (Widget* screen : screens) {
+                if (w == screen) {
+                    return screen;
+                }
+            }
+        }
+        return Focused();
+    }
 
     std::unique_ptr<TestCore> core;
     FakeToggle tabs[3];
@@ -116,16 +131,17 @@ TEST_F(DialogCoreTest, TabReactionShowsOneScreenAndRemembersTheFocusOfTheOneItHi
     EXPECT_FALSE(core->welcomeScreen->visible);
     EXPECT_TRUE(core->equalizerScreen->visible);
     EXPECT_EQ(TabStates(), (std::vector<uint32_t>{1, 0, 0}));
-    EXPECT_EQ(Focused(), core->equalizerScreen);
+    EXPECT_EQ(FocusedScreen(), core->equalizerScreen);
 
+    Widget* const focusedOnEqualizer = Focused();
     core->SelectTab(1);
-    EXPECT_EQ(core->equalizerScreen->savedFocus, core->equalizerScreen) << "remembered before it was hidden";
+    EXPECT_EQ(core->equalizerScreen->savedFocus, focusedOnEqualizer) << "remembered before it was hidden";
     EXPECT_EQ(core->roomScreen->savedFocus, nullptr) << "a hidden screen remembers nothing";
     EXPECT_FALSE(core->equalizerScreen->visible);
     EXPECT_TRUE(core->roomScreen->visible);
     EXPECT_FALSE(core->tubeAmpScreen->visible);
     EXPECT_EQ(TabStates(), (std::vector<uint32_t>{0, 1, 0}));
-    EXPECT_EQ(Focused(), core->roomScreen);
+    EXPECT_EQ(FocusedScreen(), core->roomScreen);
     for (const FakeToggle& t : tabs) {
         for (const FakeToggle::Change& c : t.changes) {
             EXPECT_FALSE(c.notify);
@@ -140,13 +156,17 @@ TEST_F(DialogCoreTest, TabReactionShowsOneScreenAndRemembersTheFocusOfTheOneItHi
     EXPECT_EQ(core->roomScreen->savedFocus, nullptr);
     EXPECT_TRUE(core->tubeAmpScreen->visible);
     EXPECT_FALSE(core->roomScreen->visible);
-    EXPECT_EQ(Focused(), core->presetsPanel);
+    EXPECT_EQ(FocusedScreen(), core->presetsPanel);
     EXPECT_EQ(TabStates(), (std::vector<uint32_t>{0, 0, 1}));
 
-    // Closing the overlay focuses the first visible screen, then hides the panel.
+    // Closing the overlay focuses the first visible screen, then hides the panel (it
+    // fades and shrinks over some frames first).
     core->OnPresetsToggle(0);
+    EXPECT_EQ(FocusedScreen(), core->tubeAmpScreen);
+    for (int i = 0; i < 30; ++i) {
+        core->host->animator->Step();
+    }
     EXPECT_FALSE(core->presetsPanel->visible);
-    EXPECT_EQ(Focused(), core->tubeAmpScreen);
 }
 
 TEST_F(DialogCoreTest, PowerSpinnersAndDisplays) {
@@ -205,7 +225,7 @@ TEST_F(DialogCoreTest, RestoreBringsUpTheSavedScreen) {
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(screens[i]->visible != 0, i == c.shown) << c.screen << " screen " << i;
         }
-        EXPECT_EQ(Focused(), c.focus < 0 ? nullptr : screens[c.focus]) << c.screen;
+        EXPECT_EQ(FocusedScreen(), c.focus < 0 ? nullptr : screens[c.focus]) << c.screen;
         EXPECT_EQ(core->presetsPanel->visible != 0, c.presets != 0);
         EXPECT_EQ(toggles[0].state, c.presets != 0 ? 1u : 0u);
         if (c.shown == 2) {
@@ -284,7 +304,7 @@ TEST_F(DialogCoreTest, CreditsScreenTakesOverAndGivesBack) {
     EXPECT_EQ(credits->x, 13);
     EXPECT_EQ(credits->y, 11);
     EXPECT_EQ(credits->width, 349);
-    EXPECT_EQ(Focused(), credits);
+    EXPECT_EQ(FocusedScreen(), credits);
     EXPECT_EQ(credits->upperDisplay, &displays[0]);
     EXPECT_EQ(credits->lowerDisplay, &displays[1]);
     // A second solve while it is up only focuses it.
@@ -299,14 +319,14 @@ TEST_F(DialogCoreTest, CreditsScreenTakesOverAndGivesBack) {
     EXPECT_EQ(core->controlEnables, (std::vector<bool>{false, true}));
     EXPECT_TRUE(core->roomScreen->visible);
     EXPECT_TRUE(core->presetsPanel->visible);
-    EXPECT_EQ(Focused(), core->presetsPanel);
+    EXPECT_EQ(FocusedScreen(), core->presetsPanel);
 }
 
 TEST_F(DialogCoreTest, CreditsClosedWithoutATabShowsTheWelcomeScreen) {
     core->OpenCredits();
     DialogCore::OnCreditsClosed(core.get());
     EXPECT_TRUE(core->welcomeScreen->visible);
-    EXPECT_EQ(Focused(), core->welcomeScreen);
+    EXPECT_EQ(FocusedScreen(), core->welcomeScreen);
     EXPECT_FALSE(core->presetsPanel->visible);
 }
 

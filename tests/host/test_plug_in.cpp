@@ -253,6 +253,7 @@ TEST_F(PlugInTest, FormatChangesPrepareOnceEach) {
         EXPECT_EQ(in.nSamplesPerSec, s.rate);
         EXPECT_EQ(in.nChannels, s.channels);
         EXPECT_EQ(in.wFormatTag, 1);
+        EXPECT_EQ(in.cbSize, 18);
         EXPECT_EQ(in.nBlockAlign, in.wBitsPerSample * s.channels / 8);
         EXPECT_EQ(in.nAvgBytesPerSec, in.nBlockAlign * s.rate);
         EXPECT_EQ(plugIn->GetSampleRate(true), s.rate);

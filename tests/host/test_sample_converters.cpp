@@ -105,6 +105,17 @@ TEST(SampleConverters, StridesTouchOnlyTheirOwnElements) {
     EXPECT_EQ(Int24At(d24 + 9), 512);
     for (int i : {0, 1, 2, 6, 7, 8}) EXPECT_EQ(d24[i], 0xEE) << i;
 
+    // Reading 24-bit samples: every second 3-byte sample into every third float.
+    const uint8_t s24[15] = {0x00, 0x01, 0x00, 0xFF, 0xFF, 0x7F, 0x00, 0xFF, 0xFF,
+                             0xAA, 0xAA, 0xAA, 0x00, 0x00, 0x80};
+    float f24[7];
+    for (float& f : f24) f = 99.0f;
+    ConvertInt24ToFloatStrided(f24, s24, 3, 3, 2);  // samples 0, 2 and 4: 256, -256, -8388608
+    EXPECT_EQ(f24[0], 1.0f);
+    EXPECT_EQ(f24[3], -1.0f);
+    EXPECT_EQ(f24[6], -32768.0f);
+    for (int i : {1, 2, 4, 5}) EXPECT_EQ(f24[i], 99.0f) << i;
+
     int32_t d32[4] = {7, 7, 7, 7};
     ConvertFloatToInt32Strided(d32 + 1, src + 2, 2, 2, 2);
     EXPECT_EQ(d32[0], 7);

@@ -159,6 +159,28 @@ TEST(EditorResources, CanvasCornersJoinTheDialogBackground) {
     }
 }
 
+TEST(EditorResources, BackgroundShowsWhatTheInvisibleControlsStandFor) {
+    // The tab captions' hot areas and the logo link are controls without a skin: the
+    // dialog's background alone shows what they are, inside their rectangles.
+    const Image background = Load(IDB_DIALOG_BACKGROUND);
+    ASSERT_EQ(background.width, 556);
+    const RECT areas[] = {{70, 340, 188, 378}, {70, 378, 188, 416}, {70, 416, 188, 454}, {200, 340, 315, 460}};
+    auto bright = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t v = background.At(x, y);
+                n += (((v >> 16) & 0xFF) * 3 + ((v >> 8) & 0xFF) * 6 + (v & 0xFF)) / 10 > 150;
+            }
+        }
+        return n;
+    };
+    for (const RECT& r : areas) {
+        EXPECT_GT(bright(r.left, r.top, r.right, r.bottom), 60) << r.left << "," << r.top;
+    }
+    EXPECT_EQ(bright(0, 462, 556, 485), 0) << "the plain panel below them";
+}
+
 TEST(EditorResources, WelcomePictureCarriesItsTransparencyInBlue) {
     // The welcome screen draws the picture at transparency 100 with itself as its alpha
     // bitmap: a pixel shows only where 100 + its blue byte stays below 255.

@@ -118,4 +118,22 @@ TEST(RegistrySettings, NumbersOfAnyTypeUpToFourBytes) {
     EXPECT_FALSE(ReadRegNumber(HKEY_CURRENT_USER, key.Subkey(), "missing", n));
 }
 
+TEST(RegistrySettings, AnyNonZeroDwordIsTrueAndBinaryLengthsCount) {
+    ScratchKey key;
+    key.SetRaw("two", REG_DWORD, "\2\0\0\0", 4);
+    key.SetRaw("top bit", REG_DWORD, "\0\0\0\x80", 4);
+    key.SetRaw("zero", REG_DWORD, "\0\0\0\0", 4);
+    key.SetRaw("bin5", REG_BINARY, "\0\0\x80\x3F\0", 5);
+    key.SetRaw("empty", REG_BINARY, "", 0);
+    const RegistrySettings s(HKEY_CURRENT_USER, key.Subkey());
+    EXPECT_TRUE(s.GetBool("two", false));
+    EXPECT_TRUE(s.GetBool("top bit", false));
+    EXPECT_FALSE(s.GetBool("zero", true));
+    EXPECT_EQ(s.GetFloat("bin5", 4.0f), 4.0f);  // longer than a float: the default
+    std::vector<uint8_t> out = {1, 2, 3};
+    EXPECT_TRUE(ReadRegBinary(HKEY_CURRENT_USER, key.Subkey(), "empty", out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(ReadRegBinary(HKEY_CURRENT_USER, key.Subkey(), "zero", out));
+}
+
 }  // namespace

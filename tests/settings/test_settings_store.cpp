@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -362,6 +363,11 @@ TEST(SettingsStore, DeletingAPresetDropsItsReferences) {
     ASSERT_EQ(store.References().size(), 1u);
     EXPECT_EQ(store.References().front().name, "to b");
     store.ReplacePreset(1, Preset{"b2", MarkedParams(5)});
+    EXPECT_EQ(store.Presets().back().name, "b2");
+    const ParamSet replaced = MarkedParams(5);
+    EXPECT_EQ(std::memcmp(&store.Presets().back().values, &replaced, sizeof replaced), 0);
+    store.ReplacePreset(2, Preset{"past the end", MarkedParams(6)});  // nothing there
+    EXPECT_EQ(store.Presets().size(), 2u);
     EXPECT_EQ(store.Presets().back().name, "b2");
     EXPECT_EQ(store.References().front().target, &store.Presets().back());
     store.ReplaceReference(0, PresetReference{"to default", &store.Presets().front()});

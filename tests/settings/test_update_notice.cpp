@@ -185,4 +185,13 @@ TEST(UpdateNotice, AnAddressElsewhereChangesNothing) {
     EXPECT_FALSE(ReadRegNumber(HKEY_CURRENT_USER, key.Subkey(), "update_notice", shown));
 }
 
+TEST(UpdateNotice, AFailedRegistryWriteOpensNothing) {
+    OpenedAddresses opened;
+    UpdateCheckSettings settings = opened.SettingsFor("http://korvane.test", "Software\\Korvane\\Test");
+    // A root that is no predefined key: reading fails (every notice is new) and so does writing.
+    settings.root = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000100u));
+    EXPECT_FALSE(ShowUpdateNotice("<n number=\"5\">http://korvane.test/n</n>", settings));
+    EXPECT_TRUE(opened.Urls().empty());
+}
+
 }  // namespace

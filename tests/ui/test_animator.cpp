@@ -307,3 +307,44 @@ TEST(Animator, RecordsAddedByACallbackRunInTheSamePass) {
     animator.Step();
     EXPECT_EQ(deleted, 2);
 }
+
+// The awaited widget is only compared, never read: a record whose awaited target was
+// cancelled and deleted starts at the next frame.
+TEST(Animator, CancellingTheAwaitedRecordReleasesTheWaitingOne) {
+    Animator animator;
+    ProbeWidget a(nullptr, 0), b(nullptr, 0);
+    int deletedA = 0, deletedB = 0;
+    ProbeWidget* ta = Target(&deletedA);
+    ta->SetRect(8, 0, 0, 0);
+    ProbeWidget* tb = Target(&deletedB);
+    tb->SetRect(0, 4, 0, 0);
+    animator.Add(ANIM_POSITION, &a, ta, nullptr, 4, false, nullptr, nullptr);
+    animator.Add(ANIM_POSITION, &b, tb, ta, 2, false, nullptr, nullptr);
+    animator.Step();
+    EXPECT_EQ(b.y, 0);
+    animator.CancelFor(&a);
+    EXPECT_EQ(deletedA, 1);
+    animator.Step();
+    EXPECT_EQ(b.y, 2);
+    EXPECT_EQ(b.visible, 1);
+    animator.Step();
+    animator.Step();
+    EXPECT_EQ(deletedB, 1);
+    EXPECT_TRUE(animator.records.empty());
+}
+
+// Only an earlier record holds a waiting one back.
+TEST(Animator, ARecordAddedLaterDoesNotHoldAnEarlierOneBack) {
+    Animator animator;
+    ProbeWidget a(nullptr, 0), b(nullptr, 0);
+    int deleted = 0;
+    ProbeWidget* ta = Target(&deleted);
+    ta->SetRect(8, 0, 0, 0);
+    ProbeWidget* tb = Target(&deleted);
+    tb->SetRect(0, 4, 0, 0);
+    animator.Add(ANIM_POSITION, &b, tb, ta, 2, false, nullptr, nullptr);
+    animator.Add(ANIM_POSITION, &a, ta, nullptr, 4, false, nullptr, nullptr);
+    animator.Step();
+    EXPECT_EQ(b.y, 2);
+    EXPECT_EQ(a.x, 2);
+}

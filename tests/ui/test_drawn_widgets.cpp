@@ -330,3 +330,92 @@ TEST(FocusFrameWidget, BracketsWithTicksAtTheCorners) {
     EXPECT_FALSE(small.ChangedFrom(0).empty());
     EXPECT_TRUE(small.GuardIntact());
 }
+
+TEST(ImageWidget, TopEdgeClipRectFromColumnZeroAndAlphaBeforeTheKey) {
+    TestBitmap bitmap(6, 6, CodedPixels(6, 6));
+    // Above the surface: rows 3 to 5 at surface rows 0 to 2.
+    ImageWidget above(nullptr, 0);
+    ASSERT_TRUE(above.SetBitmap(bitmap.Handle()));
+    above.SetRect(2, -3, 6, 6);
+    Canvas canvas(12, 12, 32);
+    canvas.Draw(above);
+    EXPECT_EQ(canvas.ChangedFrom(0), RectPixels(2, 0, 7, 2));
+    EXPECT_EQ(canvas.Raw(2, 0), 0x010300u);  // row 3, column 0
+    EXPECT_TRUE(canvas.GuardIntact());
+
+    // A clip rectangle whose left edge is 0 is a clip all the same.
+    ImageWidget clipped(nullptr, 0);
+    ASSERT_TRUE(clipped.SetBitmap(bitmap.Handle()));
+    clipped.SetRect(0, 0, 6, 6);
+    clipped.clipRect[0] = 0;
+    clipped.clipRect[1] = 0;
+    clipped.clipRect[2] = 3;
+    clipped.clipRect[3] = 2;
+    Canvas second(12, 12, 32);
+    second.Draw(clipped);
+    EXPECT_EQ(second.ChangedFrom(0), RectPixels(0, 0, 2, 1));
+
+    // With an alpha copy, alpha decides even for a pixel of the key colour.
+    TestBitmap keyed(2, 1, {0x000000, 0x00FF00});
+    TestBitmap alpha(2, 1, {0, 100});
+    ImageWidget both(nullptr, 0);
+    ASSERT_TRUE(both.SetBitmap(keyed.Handle()));
+    ASSERT_TRUE(both.SetAlphaBitmap(alpha.Handle()));
+    both.style = IMAGE_ALPHA | IMAGE_COLOUR_KEY;
+    Canvas third(2, 1, 32, 0x404040);
+    third.Draw(both);
+    EXPECT_EQ(third.Raw(0, 0), 0x000000u);
+    EXPECT_EQ(third.Raw(1, 0), BlendRgb(0x404040, 0x00FF00, 100));
+}
+
+TEST(ImageWidget, SetBitmapKeepsThePosition) {
+    TestBitmap small(3, 2, std::vector<uint32_t>(6, 0xFFFFFF));
+    TestBitmap large(5, 4, std::vector<uint32_t>(20, 0xFFFFFF));
+    ImageWidget image(nullptr, 0);
+    ASSERT_TRUE(image.SetBitmap(small.Handle()));
+    image.SetRect(7, 9, image.width, image.height);
+    ASSERT_TRUE(image.SetBitmap(large.Handle()));
+    EXPECT_EQ((std::vector<int32_t>{image.x, image.y, image.width, image.height}),
+              (std::vector<int32_t>{7, 9, 5, 4}));
+    EXPECT_EQ(image.absoluteX, 7);
+    EXPECT_EQ(image.stride, 5u);
+}
+
+TEST(Widget, ImageLineAndBoxBlendAtTheLevelTheirParentGivesThem) {
+    TestBitmap bitmap(2, 2, std::vector<uint32_t>(4, 0xFFFFFF));
+    Widget parent(nullptr, 0);
+    auto* image = new ImageWidget(nullptr, 0);
+    auto* line = new LineWidget(nullptr, 0);
+    auto* box = new BoxWidget(nullptr, 0);
+    for (Widget* w : {static_cast<Widget*>(image), static_cast<Widget*>(line), static_cast<Widget*>(box)}) {
+        parent.AddChild(w);
+        w->visible = 1;
+        w->colour = 0xFFFFFF;
+    }
+    ASSERT_TRUE(image->SetBitmap(bitmap.Handle()));
+    parent.SetRect(2, 2, 30, 30);
+    image->SetRect(1, 1, 2, 2);    // (3, 3) to (4, 4)
+    line->SetRect(5, 1, 3, 0);     // (8, 3) to (10, 3)
+    box->SetRect(10, 1, 2, 2);     // (12, 3) to (13, 4)
+    box->style = BOX_OUTLINE | BOX_FILLED;  // outlined and filled: the outline wins
+    line->SetTransparency(20);     // its own level adds to the inherited one
+    parent.SetSubtreeTransparency(100);
+    Canvas canvas(20, 10, 32);
+    canvas.Draw(parent);
+    PixelSet expected = RectPixels(3, 3, 4, 4);
+    for (const auto& p : RectPixels(8, 3, 10, 3)) expected.insert(p);
+    for (const auto& p : RectPixels(12, 3, 13, 4)) expected.insert(p);
+    EXPECT_EQ(canvas.ChangedFrom(0), expected);
+    EXPECT_EQ(canvas.Raw(3, 3), BlendRgb(0, 0xFFFFFF, 100));
+    EXPECT_EQ(canvas.Raw(9, 3), BlendRgb(0, 0xFFFFFF, 120));
+    EXPECT_EQ(canvas.Raw(12, 3), BlendRgb(0, 0xFFFFFF, 100));
+
+    // A box both outlined and filled, large enough to have an inside: only the border.
+    BoxWidget framed(nullptr, 0);
+    framed.style = BOX_OUTLINE | BOX_FILLED;
+    framed.colour = 0xFFFFFF;
+    framed.SetRect(2, 2, 5, 4);
+    Canvas second(10, 10, 32);
+    second.Draw(framed);
+    EXPECT_EQ(second.ChangedFrom(0), Outline(2, 2, 6, 5));
+}

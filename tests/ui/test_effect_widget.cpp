@@ -366,3 +366,34 @@ TEST(EffectWidget, EveryEffectStaysInsideTheSurface) {
         }
     }
 }
+
+TEST(EffectWidget, EitherReservedBitStopsRotationAndBand) {
+    // Settings under which the band and the rotation do draw on their own.
+    auto draw = [](uint32_t flags) {
+        std::unique_ptr<EffectWidget> e(Effect(flags, 0, 0, 12, 12));
+        e->paramA = 4;
+        e->paramC = 5;
+        e->cosine = 1.0;
+        e->colour = 0xFFFFFF;
+        Canvas canvas(12, 12, 32);
+        for (int32_t y = 0; y < 12; ++y) {
+            canvas.SetRaw(3, y, 0x000100u * uint32_t(y + 1));
+        }
+        canvas.Draw(*e);
+        PixelSet changed;
+        for (int32_t y = 0; y < 12; ++y) {
+            for (int32_t x = 0; x < 12; ++x) {
+                if (canvas.Raw(x, y) != (x == 3 ? 0x000100u * uint32_t(y + 1) : 0u)) {
+                    changed.insert({x, y});
+                }
+            }
+        }
+        return changed;
+    };
+    ASSERT_FALSE(draw(EFFECT_BAND).empty());
+    ASSERT_FALSE(draw(EFFECT_ROTATE).empty());
+    for (uint32_t reserved : {32u, 64u}) {
+        EXPECT_TRUE(draw(reserved | EFFECT_BAND).empty()) << reserved;
+        EXPECT_TRUE(draw(reserved | EFFECT_ROTATE).empty()) << reserved;
+    }
+}

@@ -213,3 +213,66 @@ TEST(Raster, AntialiasedLineSkipsPixelsOutsideTheClip) {
     EXPECT_EQ(canvas.Raw(0, 1), 0x8E8E8Eu);
     EXPECT_TRUE(canvas.GuardIntact());
 }
+
+TEST(Raster, SixteenBitBlendWeighsTheColourBy256LessTheLevel) {
+    Canvas16 canvas(1, 1, 16);
+    const PixelFormat* f = &canvas.format;
+    // Each channel of a 5-6-5 pixel mixed apart from the others: the channel's value in
+    // place times its weight, shifted down 8 and masked.
+    const uint16_t pairs[][2] = {{0x0000, 0xFFFF}, {0x1234, 0xFEDC}, {0xF81F, 0x07E0}};
+    for (const auto& pair : pairs) {
+        for (uint32_t t = 1; t < 255; ++t) {
+            uint32_t expected = 0;
+            for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) {
+                const uint32_t c = pair[1] & m, d = pair[0] & m;
+                expected |= ((c * (256 - t) + d * t) / 256) & m;
+            }
+            ASSERT_EQ(Blend16(pair[0], pair[1], t, f), expected) << pair[0] << " " << pair[1] << " " << t;
+        }
+    }
+}
+
+TEST(Raster, AntialiasedPixelsStartAtTheCallersLevel) {
+    Canvas canvas(30, 20, 32);
+    LineParams p = Solid(canvas, 10, 10, 20, 10);
+    p.mode = LINE_ANTIALIASED;
+    p.transparency = 100;
+    DrawLine(&p);
+    // On the line the caller's level; one row off, 100 + trunc(155 * (2/3)^2) = 168.
+    for (int32_t x = 10; x <= 20; ++x) {
+        EXPECT_EQ(canvas.Raw(x, 10), BlendRgb(0, 0xFFFFFF, 100)) << x;
+        EXPECT_EQ(canvas.Raw(x, 9), BlendRgb(0, 0xFFFFFF, 168)) << x;
+        EXPECT_EQ(canvas.Raw(x, 11), BlendRgb(0, 0xFFFFFF, 168)) << x;
+    }
+}
+
+TEST(Raster, AntialiasedLineTakesTheSideStepWhenTheErrorIsZero) {
+    // From (10, 10) to (14, 12) the error starts at 2m - M = 0: not below 0, so the
+    // first step already moves down. Levels worked out by hand from the line's rule.
+    Canvas canvas(30, 20, 32);
+    LineParams p = Solid(canvas, 10, 10, 14, 12);
+    p.mode = LINE_ANTIALIASED;
+    DrawLine(&p);
+    const struct {
+        int32_t x, y;
+        uint32_t level;
+    } pixels[] = {{10, 9, 90},  {10, 10, 0}, {10, 11, 90}, {11, 10, 22}, {11, 11, 22},
+                  {11, 12, 203}, {12, 10, 90}, {12, 11, 0}, {12, 12, 90}, {13, 11, 22},
+                  {13, 12, 22}, {13, 13, 203}, {14, 11, 90}, {14, 12, 0}, {14, 13, 90}};
+    PixelSet expected;
+    for (const auto& px : pixels) {
+        expected.insert({px.x, px.y});
+        EXPECT_EQ(canvas.Raw(px.x, px.y), BlendRgb(0, 0xFFFFFF, px.level)) << px.x << "," << px.y;
+    }
+    EXPECT_EQ(canvas.ChangedFrom(0), expected);
+}
+
+TEST(Raster, UnknownLineModesDrawNothing) {
+    for (int32_t mode : {0, 3, 5, 8, -1}) {
+        Canvas canvas(20, 20, 32);
+        LineParams p = Solid(canvas, 2, 2, 15, 9);
+        p.mode = mode;
+        DrawLine(&p);
+        EXPECT_TRUE(canvas.ChangedFrom(0).empty()) << mode;
+    }
+}

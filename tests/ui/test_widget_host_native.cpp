@@ -539,3 +539,63 @@ TEST_F(HostTest, CreateAfterReleaseRebuildsTheBackground) {
     Frame();
     EXPECT_EQ(Back(0, 0), 0x404040u);
 }
+
+TEST_F(HostTest, NestedWidgetsGetPointsAndCaptureInTheirOwnCoordinates) {
+    auto* parent = new Widget(host.get(), 0);
+    host->AddWidget(parent);
+    parent->visible = 1;
+    parent->SetRect(20, 10, 50, 40);
+    auto* child = new ProbeWidget(host.get(), 1);
+    parent->AddChild(child);
+    child->visible = 1;
+    child->SetRect(5, 7, 10, 10);  // absolute (25, 17)
+    auto* grandchild = new ProbeWidget(host.get(), 2);
+    child->AddChild(grandchild);
+    grandchild->visible = 1;
+    child->SetRect(5, 7, 10, 10);
+    grandchild->SetRect(1, 2, 4, 4);  // absolute (26, 19)
+    host->ShowRoot();
+
+    // Routing hands the point down in each level's coordinates.
+    host->HandleMessage(WINDOW, WM_LBUTTONDOWN, MK_LBUTTON, Point(27, 20));
+    ASSERT_EQ(child->mouse.size(), 1u);
+    EXPECT_EQ(child->mouse[0], (ProbeEvent{MOUSE_DOWN, MODIFIER_LEFT_BUTTON, 2, 3}));
+    EXPECT_EQ(child->GetPointerX(), 2);
+    EXPECT_EQ(child->GetPointerY(), 3);
+    EXPECT_EQ(grandchild->GetPointerX(), 1);
+    EXPECT_EQ(grandchild->GetPointerY(), 1);
+    const WPARAM notch = WPARAM(120u << 16);
+    host->HandleMessage(WINDOW, WM_MOUSEWHEEL, notch, Point(33, 25));
+    ASSERT_EQ(child->wheel.size(), 1u);
+    EXPECT_EQ(child->wheel[0], (ProbeEvent{120, 0, 8, 8}));
+
+    // A grandchild holding the capture gets everything relative to its absolute place.
+    ASSERT_TRUE(host->SetCapture(grandchild));
+    host->HandleMessage(WINDOW, WM_MOUSEMOVE, 0, Point(10, 10));
+    host->HandleMessage(WINDOW, WM_MOUSEWHEEL, notch, Point(30, 30));
+    ASSERT_EQ(grandchild->mouse.size(), 1u);
+    EXPECT_EQ(grandchild->mouse[0], (ProbeEvent{MOUSE_MOVE, 0, -16, -9}));
+    ASSERT_EQ(grandchild->wheel.size(), 1u);
+    EXPECT_EQ(grandchild->wheel[0], (ProbeEvent{120, 0, 4, 11}));
+    EXPECT_EQ(child->mouse.size(), 1u);
+    host->ReleaseCapture();
+}
+
+TEST_F(HostTest, AnAnimationStartsFromTheLevelTheParentGives) {
+    auto* parent = new Widget(host.get(), 0);
+    host->AddWidget(parent);
+    auto* child = new ProbeWidget(host.get(), 1);
+    parent->AddChild(child);
+    parent->SetSubtreeTransparency(100);
+    ASSERT_EQ(child->effectiveTransparency, 100u);
+    auto* target = new ProbeWidget(nullptr, 0);
+    target->SetTransparency(50);
+    // From the effective 100 to 50 in two steps: own levels 75 and 50 over the inherited 100.
+    host->animator->Add(ANIM_TRANSPARENCY, child, target, nullptr, 2, true, nullptr, nullptr);
+    host->animator->Step();
+    EXPECT_EQ(child->transparency, 75u);
+    EXPECT_EQ(child->effectiveTransparency, 175u);
+    host->animator->Step();
+    EXPECT_EQ(child->transparency, 50u);
+    host->animator->Step();
+}

@@ -218,3 +218,74 @@ TEST(BlankWidget, DrawsNothingNotEvenItsChildren) {
     EXPECT_TRUE(canvas.ChangedFrom(0).empty());
     EXPECT_EQ(blank.style, BOX_OUTLINE);
 }
+
+TEST(ButtonWidget, FrameInsideAParentLeavesItsFourCornersUnwritten) {
+    WidgetHost host("");
+    Widget parent(&host, 0);
+    auto* button = new ButtonWidget(&host, 1);
+    parent.AddChild(button);
+    button->visible = 1;
+    button->colour = 0xFFFFFF;
+    button->OnColourChanged();
+    parent.SetRect(4, 3, 40, 30);
+    button->SetRect(6, 5, 9, 7);  // absolute (10, 8) to (18, 14)
+    Canvas canvas(30, 30, 32, 0);
+    canvas.Draw(parent);
+    PixelSet frame, inside;
+    for (const auto& p : RectPixels(10, 8, 18, 14)) {
+        const bool column = p.first == 10 || p.first == 18, row = p.second == 8 || p.second == 14;
+        if (column && row) {
+            continue;  // the corners: every line leaves its start out and ends one short
+        }
+        (column || row ? frame : inside).insert(p);
+    }
+    PixelSet white, blended, changed = canvas.ChangedFrom(0);
+    for (const auto& p : changed) {
+        const uint32_t v = canvas.Raw(p.first, p.second);
+        if (v == 0xFFFFFF) {
+            white.insert(p);
+        } else {
+            EXPECT_EQ(v, BlendRgb(0, 0xFFFFFF, 160)) << p.first << "," << p.second;
+            blended.insert(p);
+        }
+    }
+    EXPECT_EQ(white, frame);
+    EXPECT_EQ(blended, inside);
+}
+
+TEST_F(ButtonFixture, DoubleClickPressesLikeAPress) {
+    button->OnMouse(nullptr, MOUSE_DOWN, MODIFIER_LEFT_BUTTON, 5, 5);
+    button->OnMouse(nullptr, MOUSE_UP, 0, 5, 5);
+    EXPECT_EQ(clicks.ids.size(), 1u);
+    host.focused = nullptr;
+    EXPECT_TRUE(button->OnMouse(nullptr, MOUSE_DOUBLE_CLICK, MODIFIER_LEFT_BUTTON, 5, 5));
+    EXPECT_EQ(host.capture, button);
+    EXPECT_EQ(host.focused, button);
+    EXPECT_EQ(button->background->transparency, 80u);
+    button->OnMouse(nullptr, MOUSE_UP, 0, 5, 5);
+    EXPECT_EQ(clicks.ids, (std::vector<uint32_t>{42, 42}));
+    EXPECT_EQ(button->background->transparency, 160u);
+}
+
+TEST_F(ButtonFixture, OddCaptionCentresByHalvesRoundedTowardZero) {
+    button->SetFont(TestFont(), 0xFFFFFF, 1);
+    button->SetCaption("Odd");
+    const int32_t cw = button->caption->width;
+    ASSERT_EQ(cw % 2, 1);
+    EXPECT_EQ(button->caption->x, 20 - cw / 2);  // not (40 - cw) / 2
+}
+
+TEST(CheckBoxWidget, BelowTheSurfaceNotEvenItsTallerCaptionDraws) {
+    WidgetHost host("");
+    CheckBoxWidget box(&host, 1);
+    box.SetFont(TestFont(), 0xFFFFFF, 0);
+    box.SetCaption("Tall");
+    box.SetRect(2, 20, 60, 4);  // the caption stands above the box's top
+    ASSERT_LT(box.caption->y, 0);
+    Canvas canvas(60, 20, 32, 0);
+    canvas.Draw(box);
+    EXPECT_TRUE(canvas.ChangedFrom(0).empty());
+    box.SetRect(2, 19, 60, 4);
+    canvas.Draw(box);
+    EXPECT_FALSE(canvas.ChangedFrom(0).empty());
+}

@@ -288,3 +288,97 @@ TEST_F(EditFixture, CaretInvertsTheTextUnderIt) {
     small.Draw(*edit);
     EXPECT_TRUE(small.GuardIntact());
 }
+
+TEST_F(EditFixture, ScrollingKeepsACutCharacterBeforeTheCaretAtEitherMargin) {
+    ASSERT_GT(cw, 3);
+    // Visible characters from an offset: the first count whose end reaches w.
+    auto visible = [&](int32_t w, int32_t offset, uint32_t first) {
+        return std::min<uint32_t>(30 - first, uint32_t((w - offset + cw - 1) / cw));
+    };
+    // Widths that put the caret exactly on x = 0, on x = w - 3 and text exactly at w.
+    for (const int32_t w : {80, 4 + 13 * cw, 6 + 13 * cw, 6 + 12 * cw, 3 + 12 * cw}) {
+        edit->SetRect(0, 0, w, 17);
+        Start(std::string(30, 'm'));
+        ASSERT_GT(edit->firstVisible, 0u);
+        // Walking right from the start: the view stays while the caret is left of
+        // w - 3, then the caret is held at w - 4.
+        Key(KEY_HOME);
+        for (uint32_t c = 1; c <= 30; ++c) {
+            const uint32_t firstBefore = edit->firstVisible;
+            const int32_t xBefore = edit->textOffset + int32_t(c - firstBefore) * cw;
+            Key(KEY_RIGHT);
+            if (xBefore < w - 3) {
+                EXPECT_EQ(edit->firstVisible, firstBefore) << w << " " << c;
+                EXPECT_EQ(edit->caretX, xBefore) << w << " " << c;
+            } else {
+                EXPECT_EQ(edit->caretX, w - 4) << w << " " << c;
+                // As many characters before it as fit, the first of them perhaps cut.
+                EXPECT_TRUE(edit->textOffset <= 0 || edit->firstVisible == 0) << w << " " << c;
+                EXPECT_GT(edit->textOffset, -cw) << w << " " << c;
+            }
+            EXPECT_EQ(edit->visibleCount, visible(w, edit->textOffset, edit->firstVisible)) << w << " " << c;
+        }
+        // Walking left from the end into the scrolled text.
+        uint32_t scrolls = 0;
+        for (uint32_t c = 29; c >= 1; --c) {
+            const uint32_t firstBefore = edit->firstVisible;
+            const int32_t xBefore = edit->textOffset + int32_t(c - firstBefore) * cw;
+            Key(KEY_LEFT);
+            ASSERT_EQ(edit->caretIndex, c);
+            if (xBefore >= 3) {
+                EXPECT_EQ(edit->firstVisible, firstBefore) << w << " " << c;
+                EXPECT_EQ(edit->caretX, xBefore) << w << " " << c;
+            } else {
+                // One character before the caret, cut at the left, and the caret at x = 3.
+                ++scrolls;
+                EXPECT_EQ(edit->firstVisible, c - 1) << w << " " << c;
+                EXPECT_EQ(edit->textOffset, 3 - cw) << w << " " << c;
+                EXPECT_EQ(edit->caretX, 3) << w << " " << c;
+                EXPECT_EQ(edit->textView->clipRect[0], cw) << w << " " << c;
+            }
+            EXPECT_EQ(edit->textView->GetText(), std::string(edit->visibleCount, 'm'));
+            EXPECT_EQ(edit->visibleCount, visible(w, edit->textOffset, edit->firstVisible)) << w << " " << c;
+        }
+        EXPECT_GT(scrolls, 5u) << w;
+        Key(KEY_LEFT);  // to 0: nothing before it, so the view starts at x = 3
+        EXPECT_EQ(edit->firstVisible, 0u);
+        EXPECT_EQ(edit->textOffset, 3);
+        EXPECT_EQ(edit->caretX, 3);
+    }
+}
+
+TEST_F(EditFixture, CtrlDeletionsRemoveTheSelectionAndThenAWord) {
+    const struct {
+        uint32_t key;
+        const char* expected;
+        uint32_t caret;
+    } cases[] = {{KEY_BACKSPACE, "one  four", 4}, {KEY_DELETE, "one twofour", 7}};
+    for (const auto& c : cases) {
+        // " three" of "one two three four" selected, the caret at its start (7); once it
+        // is gone, Ctrl+Backspace takes "two" and Ctrl+Delete the one space at 7.
+        Start("one two three four");
+        for (int i = 0; i < 5; ++i) Key(KEY_LEFT);
+        for (int i = 0; i < 6; ++i) Key(KEY_LEFT, MODIFIER_SHIFT);
+        ASSERT_EQ(edit->selectionLength, 6u);
+        Key(c.key, MODIFIER_CTRL);
+        EXPECT_EQ(edit->GetText(), c.expected) << c.key;
+        EXPECT_EQ(edit->caretIndex, c.caret) << c.key;
+        EXPECT_EQ(edit->selectionLength, 0u);
+    }
+}
+
+TEST_F(EditFixture, CaretCoversRowsOneToHeightLessTwo) {
+    edit->colour = 0x0000FF;
+    edit->OnColourChanged();
+    Start("ab");
+    host.SetFocus(edit);  // a white outline, unlike the caret
+    Canvas canvas(80, 17, 32);
+    canvas.Draw(*edit);
+    const int32_t column = edit->caretX;
+    ASSERT_EQ(column, 3 + 2 * cw);
+    for (int32_t row = 0; row < 17; ++row) {
+        const uint32_t expected = row == 0 || row == 16 ? 0xFFFFFFu : 0x0000FFu;
+        EXPECT_EQ(canvas.Raw(column, row), expected) << row;
+    }
+    EXPECT_NE(canvas.Raw(column + 1, 5), 0x0000FFu);  // one pixel wide
+}

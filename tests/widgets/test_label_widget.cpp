@@ -4,7 +4,13 @@
 
 #include "tests/ui/canvas.h"
 #include "tests/widgets/text_fixture.h"
+#include "ui/button_widget.h"
+#include "ui/check_box_widget.h"
+#include "ui/edit_widget.h"
 #include "ui/label_widget.h"
+#include "ui/list_box_widget.h"
+#include "ui/slider_widget.h"
+#include "ui/widget_host.h"
 
 namespace {
 
@@ -258,4 +264,110 @@ TEST(LabelWidget, AHandleThatIsNoFontLeavesTheContextsOwn) {
     EXPECT_TRUE(label.SetText("Own font"));
     EXPECT_EQ(label.width, label.TextWidth("Own font"));
     EXPECT_GT(label.width, 0);
+}
+
+TEST(LabelWidget, HeightIsThatOfTheAtSignInTheCurrentFont) {
+#ifdef _WIN32
+    const HFONT small = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    const HFONT large = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    auto atHeight = [](HFONT font) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, "@", 1, &size);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return int32_t(size.cy);
+    };
+    const int32_t smallHeight = atHeight(small), largeHeight = atHeight(large);
+#else
+    static NativeFont smallFont{6, 11}, largeFont{9, 17};
+    const HFONT small = &smallFont, large = &largeFont;
+    const int32_t smallHeight = 11, largeHeight = 17;
+#endif
+    for (const uint32_t fixed : {0u, 4u}) {
+        LabelWidget label(nullptr, fixed, 0);
+        ASSERT_TRUE(label.SetFont(small));
+        EXPECT_EQ(label.height, smallHeight) << fixed;
+        ASSERT_TRUE(label.SetText("Gain"));
+        EXPECT_EQ(label.height, smallHeight) << fixed;
+        // A new font measures the height again even though the label has its width.
+        ASSERT_TRUE(label.SetFont(large));
+        EXPECT_EQ(label.height, largeHeight) << fixed;
+        ASSERT_TRUE(label.SetText("Gain"));
+        EXPECT_EQ(label.height, largeHeight) << fixed;
+    }
+}
+
+TEST(LabelWidget, RasterisesOnlyWhenTextOrSpacingChange) {
+#ifdef _WIN32
+    GTEST_SKIP() << "GDI calls are counted only by the native text fake";
+#else
+    TheTextFake().Reset();
+    {
+        LabelWidget label(nullptr, 0, 0);
+        EXPECT_EQ(TheTextFake().liveDCs, 1);
+        label.SetFont(TestFont());
+        EXPECT_EQ(TheTextFake().renders, 0);
+        label.SetText("Room");
+        EXPECT_EQ(TheTextFake().renders, 1);
+        label.SetFont(TestFont());  // the caller sets the text after a font
+        label.SetRect(5, 5, label.width, label.height);
+        label.colour = 0xFFFFFF;
+        label.OnColourChanged();
+        label.SetTransparency(40);
+        Canvas canvas(80, 30, 32, 0);
+        canvas.Draw(label);
+        canvas.Draw(label);
+        EXPECT_EQ(TheTextFake().renders, 1);
+        label.SetCharSpacing(1);
+        EXPECT_EQ(TheTextFake().renders, 2);
+        label.SetText("Hall");
+        EXPECT_EQ(TheTextFake().renders, 3);
+    }
+    EXPECT_EQ(TheTextFake().liveDCs, 0);
+#endif
+}
+
+TEST(LabelWidget, CompositesDeleteEveryContextTheirLabelsMade) {
+#ifdef _WIN32
+    GTEST_SKIP() << "device contexts are counted only by the native text fake";
+#else
+    TheTextFake().Reset();
+    {
+        WidgetHost host("");
+        ButtonWidget button(&host, 1);
+        CheckBoxWidget box(&host, 2);
+        SliderWidget slider(&host, 3);
+        EditWidget edit(&host, 16, 4);
+        ListBoxWidget list(&host, 5);
+        list.SetRect(0, 0, 100, 80);
+        EXPECT_TRUE(list.SetFont(TestFont(), 0xFFFFFF, 0));  // measures with a label of its own
+        list.SetRect(0, 0, 100, 120);  // rows built again
+        list.InsertItem(list.End(), "a");
+        Canvas canvas(100, 120, 32, 0);
+        canvas.Draw(list);
+        EXPECT_GT(TheTextFake().liveDCs, 5);
+    }
+    EXPECT_EQ(TheTextFake().liveDCs, 0);
+#endif
+}
+
+TEST(LabelWidget, NestedLabelStopsAtTheSurfacesRightEdge) {
+    WidgetHost host("");
+    Widget parent(&host, 0);
+    auto* label = new LabelWidget(&host, 0, 0);
+    parent.AddChild(label);
+    label->visible = 1;
+    label->SetFont(TestFont());
+    label->colour = INK;
+    label->OnColourChanged();
+    label->SetText("Wide text");
+    parent.SetRect(20, 1, 10, 10);
+    label->SetRect(5, 2, label->width, label->height);  // absolute (25, 3)
+    ASSERT_GT(25 + label->width, 40);
+    Canvas canvas(40, 30, 32, BACK);
+    canvas.Draw(parent);
+    EXPECT_EQ(canvas.ChangedFrom(BACK), Shifted(Ink("Wide text"), 25, 3, 40, 30));
+    EXPECT_TRUE(canvas.GuardIntact());
 }

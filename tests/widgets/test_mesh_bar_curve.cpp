@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "ui/bar_meter_widget.h"
 #include "ui/curve_widget.h"
 #include "ui/mesh_widget.h"
+#include "ui/widget_host.h"
 
 namespace {
 
@@ -332,4 +335,116 @@ TEST(CurveWidget, DrawsSegmentsFromItsAbsoluteOrigin) {
     canvas.Draw(curve);
     EXPECT_EQ(canvas.ChangedFrom(0), RectPixels(6, 5, 25, 5));
     EXPECT_TRUE(canvas.GuardIntact());
+}
+
+namespace {
+
+// The pixels of a solid line by its rule: n = the longer side's steps, the start point
+// left out; axis-parallel lines only.
+void AddAxisLine(PixelSet* out, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int32_t k = 1; k <= n; ++k) {
+        out->insert({x0 + (x1 - x0) * k / n, y0 + (y1 - y0) * k / n});
+    }
+}
+
+}  // namespace
+
+TEST(MeshWidget, NestedModelBelowZeroDrawsEveryFace) {
+    // Every z is -4, i.e. -40 scaled: with lowest -40 and highest 0 (both tracked from
+    // 0), 20 comes off, so z = -60 and k = 200 / (-60 - 40) = -2.
+    const auto bytes =
+        ModelBytes().Header().Vertices({1, 1, -4, -1, 1, -4, -1, -1, -4, 1, -1, -4}).Faces({0, 1, 2, 2, 3, 0}).bytes;
+    WidgetHost host("");
+    Widget parent(&host, 0);
+    auto* mesh = new MeshWidget(&host, 0);
+    parent.AddChild(mesh);
+    mesh->visible = 1;
+    parent.SetRect(20, 30, 100, 100);
+    mesh->SetRect(40, 30, 0, 0);  // absolute (60, 60)
+    ASSERT_TRUE(mesh->LoadModelBytes(bytes.data(), bytes.size()));
+    for (const MeshVertex& v : mesh->vertices) {
+        EXPECT_DOUBLE_EQ(v.z, -60.0);
+    }
+    mesh->style = MESH_STYLE_WIREFRAME;
+    mesh->colour = 0xFFFFFF;
+    Canvas canvas(120, 120, 32);
+    canvas.Draw(parent);
+    // Vertices at (40, 40), (80, 40), (80, 80), (40, 80); each face draws a to b and b to c.
+    PixelSet expected;
+    AddAxisLine(&expected, 40, 40, 80, 40);
+    AddAxisLine(&expected, 80, 40, 80, 80);
+    AddAxisLine(&expected, 80, 80, 40, 80);
+    AddAxisLine(&expected, 40, 80, 40, 40);
+    EXPECT_EQ(canvas.ChangedFrom(0), expected);
+}
+
+TEST(MeshWidget, PointsOnTheSurfacesFirstRowOrColumnAreNotDrawn) {
+    // z 0 everywhere: k = -5, so x scaled by -50 plus the widget's 20.
+    const auto bytes = ModelBytes()
+                           .Header()
+                           .Vertices({0.4f, 0, 0, 0, 0.4f, 0, 0.2f, 0.2f, 0, -0.3f, -0.3f, 0, -0.4f, 0, 0, 0, -0.4f, 0})
+                           .Faces({0, 1, 2})
+                           .bytes;
+    MeshWidget mesh(nullptr, 0);
+    ASSERT_TRUE(mesh.LoadModelBytes(bytes.data(), bytes.size()));
+    mesh.SetRect(20, 20, 0, 0);
+    mesh.colour = 0xFFFFFF;
+    Canvas canvas(40, 40, 32);
+    canvas.Draw(mesh);
+    // (0, 20), (20, 0), (40, 20) and (20, 40) lie on column or row 0 or at the clip edges.
+    EXPECT_EQ(canvas.ChangedFrom(0), (PixelSet{{10, 10}, {35, 35}}));
+    EXPECT_TRUE(canvas.GuardIntact());
+}
+
+TEST(CurveWidget, GrowsAndDrawsFromItsPlaceInsideAParent) {
+    WidgetHost host("");
+    Widget parent(&host, 0);
+    auto* curve = new CurveWidget(&host, 0);
+    parent.AddChild(curve);
+    curve->visible = 1;
+    parent.SetRect(10, 10, 60, 40);
+    curve->SetRect(5, 3, 0, 0);  // absolute (15, 13)
+    curve->colour = 0xFFFFFF;
+    const float xy[] = {0, 0, 20, 8};
+    curve->SetControlPoints(2, xy, 4);  // (0, 0), (5, 2), (10, 4), (15, 6), (20, 8)
+    // It grows to trunc(p) less its own position: 20 - 5 and 8 - 3.
+    EXPECT_EQ(curve->width, 15);
+    EXPECT_EQ(curve->height, 5);
+    EXPECT_EQ(curve->x, 5);
+    EXPECT_EQ(curve->y, 3);
+    Canvas canvas(60, 40, 32);
+    canvas.Draw(parent);
+    Canvas reference(60, 40, 32);
+    LineParams line = SolidLineParams(reference.Bits(), &reference.format, reference.Stride(), 0xFFFFFF, 0, 60, 40);
+    for (int32_t i = 0; i < 4; ++i) {
+        line.x0 = 15 + 5 * i, line.y0 = 13 + 2 * i, line.x1 = 20 + 5 * i, line.y1 = 15 + 2 * i;
+        DrawLine(&line);
+    }
+    EXPECT_EQ(canvas.ChangedFrom(0), reference.ChangedFrom(0));
+    EXPECT_EQ(canvas.ChangedFrom(0).size(), 20u);
+}
+
+TEST(BarMeterWidget, LevelLinesInsideAParentSpanTheMeter) {
+    WidgetHost host("");
+    Widget parent(&host, 0);
+    auto* meter = new BarMeterWidget(&host, 1, 0);
+    parent.AddChild(meter);
+    meter->visible = 1;
+    parent.SetRect(10, 10, 50, 80);
+    meter->SetRect(4, 6, 20, 52);  // absolute (14, 16)
+    meter->colour = 0xFFFFFF;
+    meter->OnColourChanged();
+    meter->SetLine(0, 50);  // offset 25: row 16 + 52 - 25
+    Canvas canvas(60, 90, 32);
+    canvas.Draw(parent);
+    // The frame is the meter's rectangle; the line adds the row between its sides.
+    PixelSet expected = RectPixels(14, 16, 33, 16);
+    for (const auto& p : RectPixels(14, 67, 33, 67)) expected.insert(p);
+    for (int32_t y = 16; y <= 67; ++y) {
+        expected.insert({14, y});
+        expected.insert({33, y});
+    }
+    for (const auto& p : RectPixels(14, 43, 33, 43)) expected.insert(p);
+    EXPECT_EQ(canvas.ChangedFrom(0), expected);
 }

@@ -209,3 +209,103 @@ TEST_F(SliderFixture, TicksAndTabStayInsideTheSliderAndItsTab) {
     narrow.Draw(*slider);
     EXPECT_TRUE(narrow.GuardIntact());
 }
+
+TEST(SliderWidget, BarAndOneTickColumnInsideAParent) {
+    WidgetHost host("");
+    Widget parent(&host, 0);
+    auto* slider = new SliderWidget(&host, 1);
+    parent.AddChild(slider);
+    slider->visible = 1;
+    slider->colour = 0x2080C0;
+    slider->OnColourChanged();
+    parent.SetRect(3, 4, 250, 40);
+    slider->SetRect(7, 6, 202, 14);  // absolute (10, 10)
+    slider->flags = 0;
+    Canvas canvas(240, 40, 32, 0);
+    canvas.Draw(parent);
+    // Value 50 of 0 .. 100: a bar 100 pixels long inside the outline, at own + 140.
+    PixelSet bar, outline;
+    for (const auto& p : canvas.ChangedFrom(0)) {
+        const uint32_t v = canvas.Raw(p.first, p.second);
+        if (v == BlendRgb(0, 0x2080C0, 140)) {
+            bar.insert(p);
+        } else {
+            EXPECT_EQ(v, 0x2080C0u);
+            outline.insert(p);
+        }
+    }
+    EXPECT_EQ(bar, RectPixels(11, 11, 110, 22));
+    EXPECT_EQ(outline.size(), size_t(2 * 202 + 2 * 12));
+
+    // Ticks every 202 / 20 = 10 pixels, tick k brightened by 10k toward white; with a bar
+    // of length 0, tick 7 stands alone from row y + 3 (its start point y + 2 left out) to y + h - 3.
+    slider->flags = SLIDER_TICKS;
+    slider->SetValue(0);
+    Canvas ticks(240, 40, 32, 0);
+    ticks.Draw(parent);
+    const uint32_t tick7 = BlendRgb(0xFFFFFF, 0x2080C0, 70);
+    PixelSet column;
+    for (int32_t y = 0; y < 40; ++y) {
+        if (ticks.Raw(10 + 70, y) == tick7) {
+            column.insert({10 + 70, y});
+        }
+    }
+    EXPECT_EQ(column, RectPixels(80, 13, 80, 21));
+    EXPECT_EQ(ticks.Raw(80, 12), 0u);
+    EXPECT_EQ(ticks.Raw(80, 10), 0x2080C0u);  // the outline's top row
+}
+
+TEST_F(SliderFixture, TabWidthLaysTheSliderOutAgain) {
+    slider->SetTextStyle(TestFont(), 0xFFFFFF, 0);
+    EXPECT_EQ(slider->valueText->x, 202 + 10 - 48);
+    slider->SetTabWidth(30);
+    EXPECT_EQ(slider->valueText->x, 202 + 10 - 30);
+    EXPECT_EQ(slider->valueText->y, 11);
+    EXPECT_EQ(slider->bar->width, 100);
+    // The drawn tab follows: its first row starts 30 from the right end.
+    slider->colour = 0xFFFFFF;
+    slider->SetValueText("");
+    Canvas canvas(240, 40, 32, 0);
+    canvas.Draw(*slider);
+    const uint32_t tab = BlendRgb(0, 0xFFFFFF, 140);
+    EXPECT_EQ(canvas.Raw(202 - 30, 12), 0u);  // the start point of the first row
+    EXPECT_EQ(canvas.Raw(202 - 30 + 1, 12), tab);
+    EXPECT_EQ(canvas.Raw(202 - 2, 12), tab);
+}
+
+TEST_F(SliderFixture, DoubleClickPressesLikeAPress) {
+    slider->OnMouse(nullptr, MOUSE_DOUBLE_CLICK, MODIFIER_LEFT_BUTTON, 51, 5);
+    EXPECT_EQ(host.capture, slider);
+    EXPECT_EQ(host.focused, slider);
+    EXPECT_EQ(reported, std::vector<float>{25.0f});
+    slider->OnMouse(nullptr, MOUSE_MOVE, MODIFIER_LEFT_BUTTON, 101, 5);
+    slider->OnMouse(nullptr, MOUSE_UP, 0, 101, 5);
+    EXPECT_EQ(host.capture, nullptr);
+    EXPECT_EQ(reported, (std::vector<float>{25.0f, 50.0f}));
+}
+
+TEST_F(SliderFixture, BarLengthRoundsAndFormatFlagsTakeTheirOrder) {
+    const struct {
+        float value;
+        int32_t length;  // (v - 0) * 200 / 100 + 0.5, truncated
+    } cases[] = {{50.2f, 100}, {50.3f, 101}, {0.2f, 0}, {0.25f, 1}, {99.8f, 200}};
+    for (const auto& c : cases) {
+        slider->SetValue(c.value);
+        EXPECT_EQ(slider->bar->width, c.length) << c.value;
+    }
+    slider->SetTextStyle(TestFont(), 0xFFFFFF, 0);
+    slider->flags = SLIDER_TAB | SLIDER_VALUE_TEXT | SLIDER_WHOLE | SLIDER_TWO_DECIMALS;
+    slider->SetValue(50);
+    EXPECT_EQ(slider->valueText->GetText(), "50");  // whole numbers win
+}
+
+TEST_F(SliderFixture, ANarrowTabStaysInsideTheSlidersColumns) {
+    slider->colour = 0xFFFFFF;
+    slider->SetRect(5, 5, 60, 12);
+    slider->SetTabWidth(4);  // rows past the right end run backwards
+    Canvas canvas(100, 40, 32, 0);
+    canvas.Draw(*slider);
+    for (const auto& p : canvas.ChangedFrom(0)) {
+        EXPECT_LT(p.first, 65) << p.first << "," << p.second;
+    }
+}

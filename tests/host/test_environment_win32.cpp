@@ -1,0 +1,85 @@
+// Every plug-in made by these tests under Wine opens a real editor, which reads and
+// writes the configuration file in the installation folder that the registry names,
+// and so does the harness's library. The registry and that folder are shared by every
+// test process of the Wine prefix, the editor tests among them, so each process of this
+// executable holds the editor tests' lock for its whole run and points the
+// installation folder at an empty folder of its own: every plug-in starts from the
+// default settings and nothing a test saves reaches another test.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings/registry_settings.h"
+
+namespace {
+
+std::string ExecutableFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path);
+    const size_t cut = s.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".\\") : s.substr(0, cut + 1);
+}
+
+void RemoveFiles(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            DeleteFileA((folder + found.cFileName).c_str());
+        }
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+}
+
+bool SetInstallFolder(const std::string* folder) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_REGISTRY_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LONG r = folder != nullptr
+                       ? RegSetValueExA(key, APP_PATH_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+                                        DWORD(folder->size() + 1))
+                       : RegDeleteValueA(key, APP_PATH_VALUE);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS;
+}
+
+class PrivateInstallFolder : public testing::Environment {
+public:
+    void SetUp() override {
+        lock_ = CreateMutexA(nullptr, FALSE, "KvEditorFixture");
+        if (lock_ != nullptr) {
+            WaitForSingleObject(lock_, 110000);
+        }
+        const std::string base = ExecutableFolder() + "host-tests\\";
+        CreateDirectoryA(base.c_str(), nullptr);
+        folder_ = base + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        RemoveFiles(folder_);
+        ASSERT_TRUE(SetInstallFolder(&folder_));
+    }
+    void TearDown() override {
+        SetInstallFolder(nullptr);
+        RemoveFiles(folder_);
+        RemoveDirectoryA(folder_.c_str());
+        if (lock_ != nullptr) {
+            ReleaseMutex(lock_);
+            CloseHandle(lock_);
+        }
+    }
+
+private:
+    HANDLE lock_ = nullptr;
+    std::string folder_;
+};
+
+testing::Environment* const privateInstallFolder = testing::AddGlobalTestEnvironment(new PrivateInstallFolder);
+
+}  // namespace

@@ -236,7 +236,7 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
         bool falls;
         if (envelope >= threshold) {
             const float base = envelope / threshold;
-            if (GainPowLowerBound(base, exponent) > gain) {
+            if (GainPowSurelyAbove(base, exponent, gain)) {
                 falls = false;
             } else {
                 target = GainPowWith(powTables, base, exponent);

@@ -127,45 +127,21 @@ inline double ApproxLog2(float x) {
     return k + p;
 }
 
-// 2^f for 0 <= f < 1 by a polynomial, within GAIN_EXP2_ERROR of the true value (the
-// tests check a fine grid); the values lie in [1, 2], so that is a relative error too.
-constexpr double GAIN_EXP2_ERROR = 1e-5;
-inline double ApproxExp2(double f) {
-    const double f2 = f * f;
-    return (1.0000035971443055 + 0.6929695509391808 * f) +
-           f2 * ((0.24162132262798305 + 0.051717735514623206 * f) + f2 * 0.01368398286716478);
-}
-
-// A value at or below base^exponent, found cheaply, for a normal positive base and
-// |exponent| <= 1e6; 0 otherwise. When it lies above a float g the power rounds to a
-// float at or above g, so the gain computer knows the target is not below the gain
-// without working the power out; and being free of the gain, it stays off the chain
-// from one sample's gain to the next.
-inline double GainPowLowerBound(float base, float exponent) {
+// True only when base^exponent lies above bound for certain (it then rounds to a float
+// at or above bound): a cheap bound on log2 decides, and false means "not known". For
+// a normal positive base, a moderate exponent and a normal positive bound; false
+// otherwise.
+inline bool GainPowSurelyAbove(float base, float exponent, float bound) {
     const float lowest = std::numeric_limits<float>::min();
     const float highest = std::numeric_limits<float>::max();
-    if (!(base >= lowest && base <= highest && AbsFloat(exponent) <= 1e6f)) {
-        return 0.0;
+    if (!(base >= lowest && base <= highest && bound >= lowest && bound <= highest &&
+          AbsFloat(exponent) <= 1e6f)) {
+        return false;
     }
     const double e = exponent;
-    // log2 of the power lies at or above x; the last term covers the rounding of x.
-    double x = e * ApproxLog2(base) - AbsDouble(e) * GAIN_LOG2_ERROR;
-    x -= 1e-9 * (1.0 + AbsDouble(x));
-    if (!(x > -1000.0)) {
-        return 0.0;
-    }
-    if (x > 1000.0) {
-        x = 1000.0;
-    }
-    constexpr double ROUND_MAGIC = 6755399441055744.0;  // 1.5 * 2^52
-    const __m128d shifted = _mm_set_sd(x + ROUND_MAGIC);
-    int n = _mm_cvtsi128_si32(_mm_castpd_si128(shifted));
-    double whole = _mm_cvtsd_f64(shifted) - ROUND_MAGIC;
-    if (whole > x) {
-        whole -= 1.0;
-        n -= 1;
-    }
-    const double scale =
-        _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(n + 1023), 52)));
-    return (ApproxExp2(x - whole) - GAIN_EXP2_ERROR) * scale;
+    // log2 of the power lies at or above e L(base) - |e| err, log2 of the bound at or
+    // below L(bound) + err; the last term covers the rounding of these double sums.
+    const double low = e * ApproxLog2(base) - AbsDouble(e) * GAIN_LOG2_ERROR;
+    const double high = ApproxLog2(bound) + GAIN_LOG2_ERROR;
+    return low > high + 1e-9 * (1.0 + AbsDouble(low) + AbsDouble(high));
 }

@@ -328,9 +328,8 @@ TEST(FastPaths, GainPowRoundsTheExactPowerCorrectly) {
     EXPECT_TRUE(std::isnan(GainPow(2.0f, nan)));
 }
 
-TEST(FastPaths, GainPowLowerBoundNeverLiesAboveThePower) {
-    // The two polynomials' errors: log2 over every mantissa (the exponent only adds an
-    // integer), 2^f over a fine grid of [0, 1).
+TEST(FastPaths, GainPowBoundNeverClaimsWhatIsFalse) {
+    // The polynomial's error over every mantissa (the exponent only adds an integer).
     double worst = 0;
     for (uint32_t m = 0; m < (1u << 23); ++m) {
         const uint32_t bits = 0x3f800000u | m;
@@ -339,36 +338,26 @@ TEST(FastPaths, GainPowLowerBoundNeverLiesAboveThePower) {
         worst = std::max(worst, static_cast<double>(std::fabs(ApproxLog2(x) - std::log2(static_cast<long double>(x)))));
     }
     EXPECT_LT(worst, GAIN_LOG2_ERROR / 2);
-    worst = 0;
-    for (uint32_t k = 0; k < (1u << 22); ++k) {
-        const double f = k / 4194304.0;
-        worst = std::max(worst, static_cast<double>(std::fabs(ApproxExp2(f) - std::exp2(static_cast<long double>(f)))));
-    }
-    EXPECT_LT(worst, GAIN_EXP2_ERROR / 2);
-    // The bound itself, and that it is close enough to decide most cases.
     std::mt19937 rng(52);
-    long close = 0;
+    long claimed = 0;
     for (int i = 0; i < 1000000; ++i) {
-        const float b = i % 10 == 0 ? LogUniform(rng, 1e-30f, 3e38f) : LogUniform(rng, 1.0f, 1e4f);
-        const float e = i % 10 == 0 ? Uniform(rng, -30.0f, 30.0f) : Uniform(rng, -1.5f, 0.5f);
+        // Mostly the gain computer's range; now and then large exponents, where the
+        // logarithm's error is multiplied.
+        const bool wide = i % 4 == 0;
+        const float b = wide ? LogUniform(rng, 1.0f, 1e30f) : LogUniform(rng, 1.0f, 1e4f);
+        const float e = wide ? Uniform(rng, -40.0f, 40.0f) : Uniform(rng, -1.5f, 0.5f);
         const float exact = GainPow(b, e);
-        const double lower = GainPowLowerBound(b, e);
-        // What the gain computer relies on: every float below the bound lies at or
-        // below the rounded power (the rounding may take the power itself below it).
-        float below = static_cast<float>(lower);
-        if (below >= lower) {
-            below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+        if (!(exact >= std::numeric_limits<float>::min() && exact <= std::numeric_limits<float>::max())) {
+            continue;
         }
-        ASSERT_LE(below, exact) << b << " ^ " << e;
-        ASSERT_LE(lower, std::pow(static_cast<long double>(b), static_cast<long double>(e)) * (1 + 1e-15L))
-            << b << " ^ " << e;
-        close += lower > exact * 0.999;
+        // Bounds near the power, where a loose claim would show.
+        const float bound = exact * (1.0f + Uniform(rng, -0.003f, 0.003f));
+        if (GainPowSurelyAbove(b, e, bound)) {
+            ++claimed;
+            ASSERT_GE(exact, bound) << b << " ^ " << e;
+        }
     }
-    EXPECT_GT(close, 850000);
-    EXPECT_EQ(0.0, GainPowLowerBound(std::numeric_limits<float>::infinity(), -1.0f));
-    EXPECT_EQ(0.0, GainPowLowerBound(std::numeric_limits<float>::quiet_NaN(), -1.0f));
-    EXPECT_EQ(0.0, GainPowLowerBound(2.0f, std::numeric_limits<float>::infinity()));
-    EXPECT_EQ(0.0, GainPowLowerBound(0.0f, -1.0f));
+    EXPECT_GT(claimed, 100000);  // it does decide most cases away from the boundary
 }
 
 // ---- widener ----

@@ -147,6 +147,31 @@ Widget* DialogCore::EffectScreen(uint32_t tab) const {
     }
 }
 
+void DialogCore::ShowOrHideScreen(uint32_t tab, bool show) {
+    Widget* screen = EffectScreen(tab);
+    if (!HasScreens() || screen == nullptr) {
+        return;
+    }
+    if (show) {
+        ShowWidget(screen);
+        return;
+    }
+    if (screen->visible && !presetsPanel->visible) {
+        if (tab == 0) {
+            equalizerScreen->RememberFocus();
+        } else if (tab == 1) {
+            roomScreen->RememberFocus();
+        } else {
+            tubeAmpScreen->RememberFocus();
+        }
+    }
+    HideWidget(screen);
+}
+
+void DialogCore::ShowEqualizerScreen(bool show) { ShowOrHideScreen(0, show); }
+void DialogCore::ShowRoomScreen(bool show) { ShowOrHideScreen(1, show); }
+void DialogCore::ShowTubeAmpScreen(bool show) { ShowOrHideScreen(2, show); }
+
 void DialogCore::SelectTab(uint32_t tab) {
     if (!HasScreens() || tab >= TAB_COUNT) {
         return;
@@ -165,17 +190,7 @@ void DialogCore::SelectTab(uint32_t tab) {
     // The other two, in the order each tab hides them.
     static const uint32_t OTHERS[TAB_COUNT][2] = {{2, 1}, {2, 0}, {1, 0}};
     for (uint32_t other : OTHERS[tab]) {
-        Widget* screen = EffectScreen(other);
-        if (screen->visible && !presetsPanel->visible) {
-            if (other == 0) {
-                equalizerScreen->RememberFocus();
-            } else if (other == 1) {
-                roomScreen->RememberFocus();
-            } else {
-                tubeAmpScreen->RememberFocus();
-            }
-        }
-        HideWidget(screen);
+        ShowOrHideScreen(other, false);
     }
     Widget* shown = EffectScreen(tab);
     ShowWidget(shown);
@@ -241,16 +256,17 @@ void DialogCore::ShowGainValues(const ParamSet& params) {
     }
 }
 
-void DialogCore::OnWelcomeContinue(void* context) {
-    auto* self = static_cast<DialogCore*>(context);
-    if (!self->HasScreens()) {
+void DialogCore::OnWelcomeContinue(void* context) { static_cast<DialogCore*>(context)->WelcomeContinue(); }
+
+void DialogCore::WelcomeContinue() {
+    if (!HasScreens()) {
         return;
     }
-    self->SelectTab(0);
-    if (self->toggleFaces[0] != nullptr) {
-        self->toggleFaces[0]->SetState(1, false);
+    SelectTab(0);
+    if (toggleFaces[0] != nullptr) {
+        toggleFaces[0]->SetState(1, false);
     }
-    ShowWidget(self->presetsPanel);
+    ShowWidget(presetsPanel);
 }
 
 void DialogCore::Refresh() {

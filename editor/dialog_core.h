@@ -77,6 +77,12 @@ public:
     void StepGain(uint32_t knob, uint32_t code, uint32_t now);
     void ShowGainValues(const ParamSet& params);
     static void OnWelcomeContinue(void* context);
+    void WelcomeContinue();
+    // One effect screen shown, or (remembering its focus when it is visible and the
+    // presets panel is not) hidden; the tab reaction does the same inline.
+    void ShowEqualizerScreen(bool show);
+    void ShowRoomScreen(bool show);
+    void ShowTubeAmpScreen(bool show);
 
     // The private messages.
     void Refresh();
@@ -148,4 +154,5 @@ protected:
     virtual bool ControlEnabled(ShortcutTarget target) { return true; }
 
     Widget* EffectScreen(uint32_t tab) const;
+    void ShowOrHideScreen(uint32_t tab, bool show);
 };

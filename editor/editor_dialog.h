@@ -47,6 +47,7 @@ public:
 
     bool OnInitDialog(HWND dialog);
     static DWORD WINAPI RefreshThreadProc(LPVOID context);
+    DWORD RefreshLoop();
     void SaveState();
     void RestoreState();
     void Shutdown();
@@ -60,11 +61,16 @@ public:
     // Every native control of the dialog, for matching the controls' messages.
     size_t OwnControls(KvControl** out, size_t capacity);
     bool TrayIconAdded() const { return trayAdded; }
+    // Tray icons this process's editors have added and not yet removed.
+    static int TrayIconsShown() { return trayIconsShown.load(); }
 
     // Test hooks: forces the next CreateControls to fail at its start.
     static bool failControlsForTest;
+    static std::atomic<int> trayIconsShown;
     // Test hook: when set, help topics go here instead of to HTML Help.
     static void (*helpHookForTest)(uint32_t topic);
+    // Test hook: when set, the logo's address goes here instead of to the shell.
+    static void (*openHookForTest)(const char* address);
 
     HWND dialogWindow = nullptr;
     HANDLE refreshThread = nullptr;

@@ -11,7 +11,9 @@
 #include "settings/registry_settings.h"
 
 bool EditorDialog::failControlsForTest = false;
+std::atomic<int> EditorDialog::trayIconsShown{0};
 void (*EditorDialog::helpHookForTest)(uint32_t topic) = nullptr;
+void (*EditorDialog::openHookForTest)(const char* address) = nullptr;
 
 namespace {
 
@@ -60,6 +62,16 @@ EditorDialog::~EditorDialog() {
 }
 
 void EditorDialog::AddTrayIcon() {
+    if (trayIcon.hWnd == dialogWindow && trayIcon.hWnd != nullptr) {
+        // Again, after the shell restarted: the record is filled already. An icon the
+        // shell still shows makes the add fail, and it stays added.
+        const bool added = Shell_NotifyIconA(NIM_ADD, &trayIcon) != FALSE;
+        if (added && !trayAdded) {
+            trayIconsShown.fetch_add(1);
+        }
+        trayAdded = added || trayAdded;
+        return;
+    }
     trayIcon = {};
     // The record's size for the shell this code is built for (the 88-byte form is
     // the oldest one, which every shell accepts too).
@@ -72,6 +84,9 @@ void EditorDialog::AddTrayIcon() {
                                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     std::strncpy(trayIcon.szTip, TRAY_TIP, sizeof(trayIcon.szTip) - 1);
     trayAdded = Shell_NotifyIconA(NIM_ADD, &trayIcon) != FALSE;
+    if (trayAdded) {
+        trayIconsShown.fetch_add(1);
+    }
 }
 
 bool EditorDialog::OnInitDialog(HWND dialog) {
@@ -131,11 +146,12 @@ bool EditorDialog::OnInitDialog(HWND dialog) {
     return true;
 }
 
-DWORD WINAPI EditorDialog::RefreshThreadProc(LPVOID context) {
-    auto* self = static_cast<EditorDialog*>(context);
-    while (self->running.load() != 0) {
-        if (self->active.load() != 0) {
-            SendMessageA(self->dialogWindow, WM_EDITOR_RENDER, 0, 0);
+DWORD WINAPI EditorDialog::RefreshThreadProc(LPVOID context) { return static_cast<EditorDialog*>(context)->RefreshLoop(); }
+
+DWORD EditorDialog::RefreshLoop() {
+    while (running.load() != 0) {
+        if (active.load() != 0) {
+            SendMessageA(dialogWindow, WM_EDITOR_RENDER, 0, 0);
         } else {
             Sleep(100);
         }
@@ -181,11 +197,13 @@ void EditorDialog::Shutdown() {
     if (trayAdded) {
         Shell_NotifyIconA(NIM_DELETE, &trayIcon);
         trayAdded = false;
+        trayIconsShown.fetch_sub(1);
     }
     if (trayIcon.hIcon != nullptr) {
         DestroyIcon(trayIcon.hIcon);
         trayIcon.hIcon = nullptr;
     }
+    trayIcon.hWnd = nullptr;
 }
 
 size_t EditorDialog::OwnControls(KvControl** out, size_t capacity) {
@@ -421,7 +439,11 @@ void EditorDialog::OnControlNotify(KvControl* control, uint32_t code) {
     } else if (control == &gainKnobs[0] || control == &gainKnobs[1]) {
         StepGain(control == &gainKnobs[0] ? 0 : 1, code, GetTickCount());
     } else if (control == &logoLink) {
-        EditorOpenAddress(MAKER_HOME_PAGE);
+        if (openHookForTest != nullptr) {
+            openHookForTest(MAKER_HOME_PAGE);
+        } else {
+            EditorOpenAddress(MAKER_HOME_PAGE);
+        }
     } else if (control == &trayButton) {
         HideToTray();
     }

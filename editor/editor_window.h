@@ -35,6 +35,9 @@ public:
     void ForwardFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
 #endif
 
+    // Test hook: the next Create fails once the dialog exists, as a failed resize would.
+    static bool failAfterDialogForTest;
+
     PlugIn* owner;
     HINSTANCE module;
     HWND frame = nullptr;

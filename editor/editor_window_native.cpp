@@ -2,6 +2,8 @@
 
 #include "host/plug_in.h"
 
+bool EditorWindow::failAfterDialogForTest = false;
+
 EditorWindow::EditorWindow(HINSTANCE module, PlugIn* owner)
     : EditorDialog(owner != nullptr ? static_cast<EngineInterface*>(owner) : nullptr),
       owner(owner),

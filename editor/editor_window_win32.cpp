@@ -44,6 +44,8 @@ const DLGTEMPLATE* EmptyTemplate() {
 
 }  // namespace
 
+bool EditorWindow::failAfterDialogForTest = false;
+
 EditorWindow::EditorWindow(HINSTANCE module, PlugIn* owner)
     : EditorDialog(owner != nullptr ? static_cast<EngineInterface*>(owner) : nullptr),
       owner(owner),
@@ -98,7 +100,7 @@ bool EditorWindow::Create(HWND parent, uint32_t dialogId, bool show) {
     MoveWindow(dialog, 0, 0, EDITOR_WIDTH, EDITOR_HEIGHT, TRUE);
 
     RECT window, client;
-    if (!GetWindowRect(frame, &window) || !GetClientRect(frame, &client) ||
+    if (failAfterDialogForTest || !GetWindowRect(frame, &window) || !GetClientRect(frame, &client) ||
         !SetWindowPos(frame, nullptr, 0, 0, window.right - window.left - client.right + EDITOR_WIDTH,
                       window.bottom - window.top - client.bottom + EDITOR_CLIENT_HEIGHT,
                       SWP_NOMOVE | SWP_NOOWNERZORDER)) {

@@ -73,16 +73,20 @@ TEST_F(CodeGameEditorTest, TheSolvedCodeOpensTheCreditsWithTheHighScoreAndEscGiv
     ASSERT_EQ(game->codeState, uint32_t(CODE_SOLVED));
     ASSERT_TRUE(PumpUntil([&] { return Editor()->creditsGame != nullptr; }, 3000));
     CreditsGame* credits = Editor()->creditsGame;
+    // Another test process's window may have taken the focus meanwhile.
+    RegainFocus();
     EXPECT_EQ(Editor()->host->focused, credits);
     EXPECT_EQ(DisplayText(0), "4321");
     EXPECT_FALSE(IsWindowEnabled(WindowAt(OUTPUT_DISPLAY_X, OUTPUT_DISPLAY_Y)));
     EXPECT_FALSE(GainControlsEnabled());
     PumpFor(200);
     ASSERT_TRUE(Screenshot("credits-title"));
+    RegainFocus();
     Key(VK_RETURN);
     PumpFor(600);
     EXPECT_EQ(credits->state, uint32_t(CREDITS_PLAYING));
     ASSERT_TRUE(Screenshot("credits-playing"));
+    RegainFocus();
     Key(VK_ESCAPE);
     Pump();
     EXPECT_EQ(Editor()->creditsGame, nullptr);

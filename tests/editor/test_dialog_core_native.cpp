@@ -8,6 +8,8 @@
 
 #include "editor/credits/credits_game.h"
 #include "editor/dialog_core.h"
+#include "editor/editor_dialog.h"
+#include "settings/registry_settings.h"
 #include "editor/equalizer/equalizer_screen.h"
 #include "editor/overlays/status_overlay.h"
 #include "editor/presets/presets_panel.h"
@@ -15,6 +17,8 @@
 #include "editor/screen_kit.h"
 #include "editor/tube_amp/tube_amp_screen.h"
 #include "editor/welcome/welcome_screen.h"
+#include "ui/effect_widget.h"
+#include "ui/image_widget.h"
 #include "tests/support/fake_controls.h"
 #include "tests/support/screen_fixture.h"
 #include "ui/animator.h"
@@ -360,4 +364,50 @@ TEST_F(DialogCoreTest, MetersTakeThePeaksOncePerTick) {
     EXPECT_EQ(engine.CallsOf("TakePeaks").size(), 1u);
     core->UpdateMeters(frames);
     EXPECT_EQ(frames[0], 18) << "the engine's peaks were zeroed by the take";
+}
+
+TEST(EditorRegistry, StartsMinimizedUnlessTheValueSaysZero) {
+    RegistryKey::Delete(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY);
+    EXPECT_TRUE(ReadStartMinimizedSetting()) << "a missing value starts the editor in the tray";
+    ASSERT_TRUE(WriteRegDword(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY, MINIMIZED_VALUE, 0));
+    EXPECT_FALSE(ReadStartMinimizedSetting());
+    ASSERT_TRUE(WriteRegDword(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY, MINIMIZED_VALUE, 1));
+    EXPECT_TRUE(ReadStartMinimizedSetting());
+    ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY, MINIMIZED_VALUE, "0"));
+    EXPECT_TRUE(ReadStartMinimizedSetting()) << "a value of another type counts as missing";
+    RegistryKey::Delete(HKEY_CURRENT_USER, PRODUCT_REGISTRY_KEY);
+}
+
+TEST_F(DialogCoreTest, DecorationsNeedEveryCornerAndFollowTheWindow) {
+    EditorCallsFake& calls = TheEditorCallsFake();
+    const uint32_t colours[4] = {185, 199, 190, 188}, alphas[4] = {193, 197, 189, 196};
+    for (int i = 0; i < 4; ++i) {
+        calls.bitmaps.emplace(colours[i], NativeBitmap(23, 23, 0x808080));
+        if (i != 2) {
+            calls.bitmaps.emplace(alphas[i], NativeBitmap(23, 23, 0));
+        }
+    }
+    EXPECT_FALSE(core->CreateDecorations()) << "a corner without its alpha bitmap";
+    core->DeleteDecorations();
+    calls.bitmaps.emplace(alphas[2], NativeBitmap(23, 23, 0));
+    ASSERT_TRUE(core->CreateDecorations());
+    const int32_t places[4][2] = {{0, 0}, {350, 0}, {350, 271}, {0, 271}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(core->corners[i]->x, places[i][0]);
+        EXPECT_EQ(core->corners[i]->y, places[i][1]);
+        EXPECT_EQ(core->corners[i]->width, 23);
+        EXPECT_EQ(core->corners[i]->style, IMAGE_ALPHA);
+    }
+    EXPECT_EQ(core->backdrop->effectFlags, EFFECT_BAND);
+    EXPECT_EQ(core->backdrop->transparency, 100u);
+
+    core->backdrop->paramC = 4242;
+    core->LayoutCanvas(true, 100, 100, 0, 768);
+    EXPECT_EQ(core->backdrop->paramC, 4242) << "a screen width of 0 is skipped";
+    EXPECT_EQ(core->host->blitRect[0], 26);
+    EXPECT_EQ(core->host->blitRect[3], 320);
+    core->LayoutCanvas(true, 100, 100, 1024, 768);
+    EXPECT_EQ(core->backdrop->paramC, (256 - 126) + (256 - 768 * 126 / 1024));
+    core->DeleteDecorations();
+    EXPECT_EQ(calls.liveBitmaps, 0);
 }

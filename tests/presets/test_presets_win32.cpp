@@ -23,6 +23,9 @@ constexpr int ADD_X = CANVAS_LEFT + 256 + 32, ADD_Y = CANVAS_TOP + 46 + 10;
 class PresetsEditorTest : public EditorFixture {
 protected:
     void Type(const std::string& text) {
+        // The characters go to the focused widget, which another test process's window
+        // may have taken the focus from.
+        RegainFocus();
         for (char c : text) {
             SendMessageA(Frame(), WM_CHAR, WPARAM(uint8_t(c)), 1);
         }

@@ -108,6 +108,7 @@ TEST_F(RoomEditorTest, TheScopeDrawsAPannedSineAndFadesWhenItStops) {
         return dots.size() > 40;
     }, 3000)) << dots.size();
     PumpFor(300);  // the focus ring has glided to its place
+    RegainFocus();
     EXPECT_EQ(Editor()->host->focused, room->scope->checkBoxes[0]);
     ASSERT_TRUE(Screenshot("room-tab-panned-sine"));
     // Leaning right: away from the centre the upper dots lie right of it, the lower ones

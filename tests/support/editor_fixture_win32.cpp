@@ -10,31 +10,6 @@
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(uint8_t(v >> shift));
-    }
-}
-
-uint32_t Crc32(const uint8_t* data, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= data[i];
-        for (int k = 0; k < 8; ++k) {
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-    }
-    return ~c;
-}
-
-void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-    Put32(png, uint32_t(data.size()));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    Put32(png, Crc32(body.data(), body.size()));
-}
-
 // Removes a folder's files (not its subfolders) and the folder.
 void RemoveFolderFiles(const std::string& folder) {
     WIN32_FIND_DATAA found;
@@ -59,117 +34,30 @@ std::string BuildFolder() {
 
 }  // namespace
 
-EditorPixels ReadEditorPixels(HDC source, int x, int y, int width, int height) {
-    EditorPixels p;
-    p.width = width;
-    p.height = height;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC memory = CreateCompatibleDC(source);
-    HBITMAP dib = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
-    GdiFlush();
-    const auto* words = static_cast<const uint32_t*>(bits);
-    p.rgb.assign(words, words + size_t(width) * height);
-    for (uint32_t& v : p.rgb) {
-        v &= 0xFFFFFF;
-    }
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    return p;
-}
-
-EditorPixels ReadEditorWindow(HWND window, int x, int y, int width, int height) {
-    HDC dc = GetDC(window);
-    EditorPixels p = ReadEditorPixels(dc, x, y, width, height);
-    ReleaseDC(window, dc);
-    return p;
-}
-
-EditorPixels ReadEditorBitmap(HBITMAP bitmap, int x, int y, int width, int height) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    EditorPixels p = ReadEditorPixels(memory, x, y, width, height);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return p;
-}
-
-bool WriteEditorPng(const EditorPixels& image, const std::string& path) {
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(image.height) * (1 + 3 * size_t(image.width)));
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < image.width; ++x) {
-            const uint32_t v = image.At(x, y);
-            raw.push_back(uint8_t(v >> 16));
-            raw.push_back(uint8_t(v >> 8));
-            raw.push_back(uint8_t(v));
-        }
-    }
-    std::vector<uint8_t> z = {0x78, 0x01};
-    uint32_t a = 1, b = 0;
-    for (uint8_t c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    size_t at = 0;
-    do {
-        const size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(uint8_t(n));
-        z.push_back(uint8_t(n >> 8));
-        z.push_back(uint8_t(~n));
-        z.push_back(uint8_t(~n >> 8));
-        z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
-        at += n;
-    } while (at < raw.size());
-    Put32(z, (b << 16) | a);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    Put32(header, uint32_t(image.width));
-    Put32(header, uint32_t(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    Chunk(png, "IHDR", header);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", {});
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 void EditorFixture::SetUp() {
     // Editor tests of every process share the registry values and the tray.
     lock_ = CreateMutexA(nullptr, FALSE, "KvEditorFixture");
     if (lock_ != nullptr) {
         WaitForSingleObject(lock_, 120000);
     }
-    library = LoadLibraryA("KvMirelFx.wac");
-    ASSERT_NE(library, nullptr) << "the built library beside the tests";
-    EditorSetResourceModule(library);
-    EditorDialog::failControlsForTest = false;
-    EditorDialog::helpHookForTest = nullptr;
-
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string base = BuildFolder() + "editor-tests\\";
     CreateDirectoryA(base.c_str(), nullptr);
     folder = base + info->test_suite_name() + "." + info->name() + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     RemoveFolderFiles(folder);
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, UNINSTALL_REGISTRY_KEY, APP_PATH_VALUE, folder));
+    // A copy of the library in the test's own folder: the editor finds no installer
+    // value and keeps its configuration beside the library, so that tests running at
+    // the same time never share a file and the machine's registry stays untouched.
+    const std::string copy = folder + "KvMirelFx.wac";
+    ASSERT_TRUE(CopyFileA((BuildFolder() + "KvMirelFx.wac").c_str(), copy.c_str(), FALSE))
+        << "the built library beside the tests";
+    library = LoadLibraryA(copy.c_str());
+    ASSERT_NE(library, nullptr);
+    EditorSetResourceModule(library);
+    EditorDialog::failControlsForTest = false;
+    EditorDialog::helpHookForTest = nullptr;
+    EditorDialog::openHookForTest = nullptr;
     RemoveMinimizedValue();
 }
 
@@ -178,16 +66,12 @@ void EditorFixture::TearDown() {
     CloseEditor();
     EditorDialog::failControlsForTest = false;
     EditorDialog::helpHookForTest = nullptr;
+    EditorDialog::openHookForTest = nullptr;
     for (HBITMAP b : skins) {
         DeleteObject(b);
     }
     skins.clear();
     RemoveMinimizedValue();
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_REGISTRY_KEY, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, APP_PATH_VALUE);
-        RegCloseKey(key);
-    }
     Pump();
     if (lock_ != nullptr) {
         ReleaseMutex(lock_);
@@ -235,6 +119,12 @@ void EditorFixture::CloseEditor() {
 HWND EditorFixture::Frame() const { return Editor() != nullptr ? Editor()->GetFrame() : nullptr; }
 
 HWND EditorFixture::Dialog() const { return Editor() != nullptr ? Editor()->GetDialog() : nullptr; }
+
+void EditorFixture::RegainFocus() {
+    SetForegroundWindow(Frame());
+    SetFocus(Frame());
+    Pump();
+}
 
 void EditorFixture::Pump() {
     MSG msg;
@@ -289,6 +179,25 @@ void EditorFixture::DoubleClickAt(int x, int y) {
     Pump();
 }
 
+void EditorFixture::ClickCanvas(int x, int y) {
+    const LPARAM at = MAKELPARAM(x + 26, y + 26);
+    SendMessageA(Dialog(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(Dialog(), WM_LBUTTONUP, 0, at);
+    Pump();
+}
+
+void EditorFixture::DragCanvas(int x0, int y0, int x1, int y1) {
+    SendMessageA(Dialog(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0 + 26, y0 + 26));
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        const int x = x0 + (x1 - x0) * i / steps + 26;
+        const int y = y0 + (y1 - y0) * i / steps + 26;
+        SendMessageA(Dialog(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    }
+    SendMessageA(Dialog(), WM_LBUTTONUP, 0, MAKELPARAM(x1 + 26, y1 + 26));
+    Pump();
+}
+
 void EditorFixture::WheelAt(int x, int y, int delta) {
     POINT p = {x, y};
     ClientToScreen(Dialog(), &p);
@@ -298,36 +207,25 @@ void EditorFixture::WheelAt(int x, int y, int delta) {
 }
 
 void EditorFixture::Key(UINT virtualKey, bool ctrl, bool shift) {
-    // The modifiers as both key-state readers see them: the injected presses update
-    // the asynchronous state, the keyboard state array the thread's own.
+    // The modifiers as the thread's key state shows them (what the canvas reads); no
+    // input is injected, so other processes' tests see nothing of it.
     BYTE state[256];
     GetKeyboardState(state);
-    auto hold = [&](UINT vk, bool down) {
-        keybd_event(BYTE(vk), 0, down ? 0 : KEYEVENTF_KEYUP, 0);
-        state[vk] = down ? 0x80 : 0;
-    };
-    if (ctrl) {
-        hold(VK_CONTROL, true);
-    }
-    if (shift) {
-        hold(VK_SHIFT, true);
-    }
+    const BYTE ctrlWas = state[VK_CONTROL], shiftWas = state[VK_SHIFT];
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(state);
     SendMessageA(Frame(), WM_KEYDOWN, virtualKey, 1);
     Pump();
     SendMessageA(Frame(), WM_KEYUP, virtualKey, LPARAM(0xC0000001u));
-    if (ctrl) {
-        hold(VK_CONTROL, false);
-    }
-    if (shift) {
-        hold(VK_SHIFT, false);
-    }
+    state[VK_CONTROL] = ctrlWas;
+    state[VK_SHIFT] = shiftWas;
     SetKeyboardState(state);
     Pump();
 }
 
 EditorPixels EditorFixture::DialogPixels(int x, int y, int width, int height) const {
-    return ReadEditorWindow(Dialog(), x, y, width, height);
+    return ReadWindowPixels(Dialog(), x, y, width, height);
 }
 
 uint32_t EditorFixture::PixelAt(int x, int y) const { return DialogPixels(x, y, 1, 1).At(0, 0); }
@@ -342,7 +240,7 @@ HBITMAP EditorFixture::Skin(uint32_t id) {
 
 EditorPixels EditorFixture::SkinFrame(uint32_t id, int frame, int width, int height) {
     HBITMAP b = Skin(id);
-    return b != nullptr ? ReadEditorBitmap(b, frame * width, 0, width, height) : EditorPixels();
+    return b != nullptr ? ReadBitmapPixels(b, frame * width, 0, width, height) : EditorPixels();
 }
 
 bool EditorFixture::Screenshot(const std::string& name) {
@@ -352,7 +250,7 @@ bool EditorFixture::Screenshot(const std::string& name) {
     if (Frame() == nullptr || !GetClientRect(Frame(), &r)) {
         return false;
     }
-    return WriteEditorPng(ReadEditorWindow(Frame(), 0, 0, r.right, r.bottom), dir + name + ".png");
+    return WritePixelsPng(ReadWindowPixels(Frame(), 0, 0, r.right, r.bottom), dir + name + ".png");
 }
 
 void EditorFixture::StartFeeding(double peak, uint32_t rate) {

@@ -1,8 +1,8 @@
 // In-process editor tests under Wine: the real editor window made in the test
 // executable through a real plug-in object, with every skin loaded from the built
-// KvMirelFx.wac. The fixture gives each test its own installation folder (the
-// configuration file lands there), serialises the editor tests of all processes (they
-// share the registry), and offers message pumping, clicks and double-clicks at dialog
+// KvMirelFx.wac. The fixture gives each test its own folder with its own copy of the
+// library (the configuration file lands beside it), serialises the editor tests of all
+// processes (they share the "Minimized" value and the tray), and offers message pumping, clicks and double-clicks at dialog
 // points, the wheel, keys with Ctrl and Shift, pixel probes of what the dialog shows,
 // skin frames to compare with, an audio feeder, and PNG screenshots into the build tree.
 #pragma once
@@ -20,26 +20,19 @@
 
 #include "editor/editor_window.h"
 #include "host/plug_in.h"
+#include "tools/harness/editor_pixels.h"
 
-// Client pixels as 0x00RRGGBB, row by row from the top.
-struct EditorPixels {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;
-    uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
-    bool operator==(const EditorPixels& o) const {
-        return width == o.width && height == o.height && rgb == o.rgb;
-    }
-};
-
-// A rectangle of a device context, read through a 32-bit DIB section.
-EditorPixels ReadEditorPixels(HDC source, int x, int y, int width, int height);
-// What a window shows in its client area, child windows included.
-EditorPixels ReadEditorWindow(HWND window, int x, int y, int width, int height);
-// A piece of a bitmap.
-EditorPixels ReadEditorBitmap(HBITMAP bitmap, int x, int y, int width, int height);
-// A 24-bit PNG (stored deflate).
-bool WriteEditorPng(const EditorPixels& image, const std::string& path);
+// The reading and writing helpers under the names the fixture first gave them.
+inline EditorPixels ReadEditorPixels(HDC source, int x, int y, int width, int height) {
+    return ReadDcPixels(source, x, y, width, height);
+}
+inline EditorPixels ReadEditorWindow(HWND window, int x, int y, int width, int height) {
+    return ReadWindowPixels(window, x, y, width, height);
+}
+inline EditorPixels ReadEditorBitmap(HBITMAP bitmap, int x, int y, int width, int height) {
+    return ReadBitmapPixels(bitmap, x, y, width, height);
+}
+inline bool WriteEditorPng(const EditorPixels& image, const std::string& path) { return WritePixelsPng(image, path); }
 
 class EditorFixture : public ::testing::Test {
 protected:
@@ -55,6 +48,11 @@ protected:
     EditorWindow* Editor() const { return plugIn != nullptr ? plugIn->GetEditor() : nullptr; }
     HWND Frame() const;
     HWND Dialog() const;
+
+    // Gives the keyboard focus back to the editor's frame (the canvas then focuses the
+    // widget it had). Another test process showing a window takes the focus away, and
+    // the canvas's focused widget with it, so check the canvas's focus after this.
+    void RegainFocus();
 
     // Handles every waiting message (posted, sent, paints).
     void Pump();
@@ -72,8 +70,19 @@ protected:
     // Wheel notches (120 per notch, positive away from the user) with the pointer at a
     // dialog point, delivered to the frame (the editor's keyboard focus) as Windows does.
     void WheelAt(int x, int y, int delta);
-    // A key pressed and released at the frame with Ctrl and Shift held as asked.
+    // A key pressed and released at the frame with Ctrl and Shift held as asked (in
+    // this thread's key state; GetAsyncKeyState does not see them).
     void Key(UINT virtualKey, bool ctrl = false, bool shift = false);
+
+    // The canvas (the screens' surface) lies at dialog (26, 26): these take canvas
+    // coordinates. A press, moves and a release, as the dialog receives them.
+    void ClickCanvas(int x, int y);
+    void DragCanvas(int x0, int y0, int x1, int y1);
+    void WheelCanvas(int x, int y, int delta) { WheelAt(x + 26, y + 26, delta); }
+    // Lets the refresh thread draw a few frames, then reads what the canvas shows.
+    void WaitFrames(int frames = 3) { PumpFor(20 * frames + 10); }
+    uint32_t CanvasPixel(int x, int y) const { return PixelAt(x + 26, y + 26); }
+    EditorPixels CanvasPixels() const { return DialogPixels(26, 26, 373, 294); }
 
     // What the dialog shows at a point, or in a rectangle (dialog coordinates).
     uint32_t PixelAt(int x, int y) const;
@@ -92,7 +101,7 @@ protected:
     void SetFeedRate(uint32_t rate) { feedRate.store(rate); }
     void StopFeeding();
 
-    // The installation folder of this test (with its separator) and its files.
+    // The folder of this test's library copy (with its separator) and its files.
     std::string folder;
     std::string ConfigPath() const { return folder + "KvMirel.cfg"; }
     // The registry values the editor uses.

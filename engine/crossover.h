@@ -41,7 +41,6 @@ private:
         double bandSecondIn[4];  // x2[n-1] .. x2[n-4]
         double bandSecondOut[4];
     };
-    double BandPassStep(ChannelMemory& m, double x);
 
     uint32_t sampleRate_ = 44100;
     float lowCutoff_ = 125.8f;

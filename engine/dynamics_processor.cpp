@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/gain_pow.h"
 #include "platform/atomic_word.h"
 
 namespace {
@@ -81,6 +82,7 @@ float InterpolatedLog2(uint32_t value) {
 
 DynamicsProcessor::DynamicsProcessor() {
     LevelBinTable();
+    GetGainPowTables();  // built here, not on the audio thread's first block
     for (uint32_t& entry : ring_) {
         entry = LEVEL_RING_EMPTY;
     }
@@ -172,7 +174,7 @@ void DynamicsProcessor::BuildGainTable() {
     const float* table = LevelBinTable();
     for (uint32_t i = 0; i < LEVEL_HISTOGRAM_BINS; ++i) {
         if (table[i] >= threshold_) {
-            gainTable_[i] = std::pow(table[i] / threshold_, inverseRatio_ - 1.0f);
+            gainTable_[i] = GainPow(table[i] / threshold_, inverseRatio_ - 1.0f);
         }
     }
 }
@@ -193,10 +195,11 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
     const float wet = wet_;
     const float dry = dry_;
     const int32_t lookahead = lookahead_;
+    const GainPowTables& powTables = GetGainPowTables();
 
     for (uint32_t i = 0; i < n; ++i) {
-        const float la = std::fabs(a[i]);
-        const float lb = std::fabs(b[i]);
+        const float la = AbsFloat(a[i]);
+        const float lb = AbsFloat(b[i]);
         const float level = la > lb ? la : lb;
         // Instant attack, exponential fall.
         if (level > envelope) {
@@ -226,12 +229,24 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
             continue;
         }
 
+        // The power is only worked out when its value can matter: a target at or above
+        // the gain sends the gain back toward 1 whatever its value, and a cheap bound
+        // proves that case for most samples outside an attack.
         float target = 1.0f;
+        bool falls;
         if (envelope >= threshold) {
-            target = std::pow(envelope / threshold, exponent);
+            const float base = envelope / threshold;
+            if (GainPowSurelyAbove(base, exponent, gain)) {
+                falls = false;
+            } else {
+                target = GainPowWith(powTables, base, exponent);
+                falls = target < gain;
+            }
+        } else {
+            falls = target < gain;
         }
         // Falls toward the target, but recovers toward 1.
-        if (target < gain) {
+        if (falls) {
             gain = (gain - target) * attack + target;
         } else {
             gain = (gain - 1.0f) * release + 1.0f;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/param_set.h"
 
 ParametricEq::ParametricEq() {
@@ -122,6 +124,90 @@ int32_t ParametricEq::ProcessChannel(float* buf, int32_t n, float* scratch, uint
         cur = 1 - cur;
     }
     return cur;
+}
+
+namespace {
+
+// One band's section for both channels: lanes 0 and 1 hold left and right, lanes 2 and
+// 3 repeat them, so the idle lanes never see values the working ones do not.
+struct StereoSection {
+    __m128 b0, b1, b2, a1, a2;
+    __m128 m0, m1;
+};
+
+inline __m128 Pair(float l, float r) { return _mm_setr_ps(l, r, l, r); }
+
+// One frame (x in lanes 0 and 1) through the four sections, in the kit's order of
+// operations: y = b0 x + m0; m0 = (b1 x - a1 y) + m1; m1 = b2 x - a2 y.
+inline __m128 Cascade(StereoSection* s, __m128 x) {
+    for (int b = 0; b < 4; ++b) {
+        const __m128 y = _mm_add_ps(_mm_mul_ps(s[b].b0, x), s[b].m0);
+        s[b].m0 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(s[b].b1, x), _mm_mul_ps(s[b].a1, y)), s[b].m1);
+        s[b].m1 = _mm_sub_ps(_mm_mul_ps(s[b].b2, x), _mm_mul_ps(s[b].a2, y));
+        x = y;
+    }
+    return x;
+}
+
+}  // namespace
+
+void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
+    if (n < 1) {
+        return;
+    }
+    for (uint32_t b = 0; b < EQ_BAND_COUNT; ++b) {
+        if (!states_[0][b].initialised || !states_[1][b].initialised ||
+            states_[0][b].numQuads != 1 || states_[1][b].numQuads != 1) {
+            // Not a state this routine knows (the bands are always single sections once
+            // constructed): the kit runs each band in place, a band it refuses passes.
+            for (uint32_t k = 0; k < EQ_BAND_COUNT; ++k) {
+                nspsbIir(&states_[0][k], left, left, n);
+                nspsbIir(&states_[1][k], right, right, n);
+            }
+            return;
+        }
+    }
+    StereoSection s[EQ_BAND_COUNT];
+    for (uint32_t b = 0; b < EQ_BAND_COUNT; ++b) {
+        const NspIirSection& l = states_[0][b].sections[0];
+        const NspIirSection& r = states_[1][b].sections[0];
+        s[b].b0 = Pair(l.b0, r.b0);
+        s[b].b1 = Pair(l.b1, r.b1);
+        s[b].b2 = Pair(l.b2, r.b2);
+        s[b].a1 = Pair(l.a1, r.a1);
+        s[b].a2 = Pair(l.a2, r.a2);
+        s[b].m0 = Pair(l.mem[0], r.mem[0]);
+        s[b].m1 = Pair(l.mem[1], r.mem[1]);
+    }
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l4 = _mm_loadu_ps(left + i);
+        const __m128 r4 = _mm_loadu_ps(right + i);
+        const __m128 lo = _mm_unpacklo_ps(l4, r4);  // l0 r0 l1 r1
+        const __m128 hi = _mm_unpackhi_ps(l4, r4);  // l2 r2 l3 r3
+        const __m128 y0 = Cascade(s, _mm_movelh_ps(lo, lo));
+        const __m128 y1 = Cascade(s, _mm_movehl_ps(lo, lo));
+        const __m128 y2 = Cascade(s, _mm_movelh_ps(hi, hi));
+        const __m128 y3 = Cascade(s, _mm_movehl_ps(hi, hi));
+        const __m128 a = _mm_movelh_ps(y0, y1);  // l0 r0 l1 r1
+        const __m128 c = _mm_movelh_ps(y2, y3);  // l2 r2 l3 r3
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; i < n; ++i) {
+        const __m128 y = Cascade(s, Pair(left[i], right[i]));
+        left[i] = _mm_cvtss_f32(y);
+        right[i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    for (uint32_t b = 0; b < EQ_BAND_COUNT; ++b) {
+        float m0[4], m1[4];
+        _mm_storeu_ps(m0, s[b].m0);
+        _mm_storeu_ps(m1, s[b].m1);
+        states_[0][b].sections[0].mem[0] = m0[0];
+        states_[0][b].sections[0].mem[1] = m1[0];
+        states_[1][b].sections[0].mem[0] = m0[1];
+        states_[1][b].sections[0].mem[1] = m1[1];
+    }
 }
 
 size_t FormatDspKitError(char* text, size_t size, const char* function, const char* file,

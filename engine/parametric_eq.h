@@ -38,6 +38,10 @@ public:
     // between buf and scratch (n floats); the result ends in buf and scratch holds the
     // signal after the first three bands. Returns 0, the index of the result buffer.
     int32_t ProcessChannel(float* buf, int32_t n, float* scratch, uint32_t channel);
+    // Both channels through the four bands in one pass, in place: the same arithmetic
+    // as ProcessChannel on each channel, with the two channels in SSE lanes and every
+    // section's memory in registers. n below 1 does nothing.
+    void ProcessStereo(float* left, float* right, int32_t n);
     bool HasSampleRate() const { return sampleRate_.load(std::memory_order_relaxed) != 0; }
 
     // The coefficients a band runs with, in the kit's tap order.

@@ -73,8 +73,7 @@ uint32_t Engine::Process(uint32_t n, float* inLeft, float* inRight, float* outLe
             break;
         case COMPONENT_EQ:
             if (!p.switches[SWITCH_EQ_BYPASS]) {
-                eq_.ProcessChannel(left[cur], static_cast<int32_t>(n), left[other], 0);
-                eq_.ProcessChannel(right[cur], static_cast<int32_t>(n), right[other], 1);
+                eq_.ProcessStereo(left[cur], right[cur], static_cast<int32_t>(n));
             }
             break;
         case COMPONENT_MULTIBAND:

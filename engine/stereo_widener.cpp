@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/grow_arrays.h"
+#include "engine/packed_sections.h"
 
 StereoWidener::StereoWidener() { SetCutoff(cutoff_); }
 
@@ -60,21 +63,45 @@ void StereoWidener::Process(float* left, float* right, uint32_t n) {
 }
 
 void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
-    float* in[2] = {left, right};
-    float* low[2] = {lowA_, lowB_};
-    float* high[2] = {highA_, highB_};
+    // Both channels side by side in double lanes: the split of each sample.
+    PackedSection low = Pack(memory_[0].low, memory_[1].low, lowPass_, 2.0);
+    PackedSection high = Pack(memory_[0].high, memory_[1].high, highPass_, -2.0);
+    __m128d x1 = _mm_setr_pd(memory_[0].input[0], memory_[1].input[0]);
+    __m128d x2 = _mm_setr_pd(memory_[0].input[1], memory_[1].input[1]);
     for (uint32_t i = 0; i < n; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            ChannelMemory& m = memory_[c];
-            const float x = in[c][i];
-            low[c][i] = static_cast<float>(m.low.Step(x, m.input[0], m.input[1], 2.0, lowPass_));
-            high[c][i] = static_cast<float>(m.high.Step(x, m.input[0], m.input[1], -2.0, highPass_));
-            m.input[1] = m.input[0];
-            m.input[0] = x;
-        }
+        const __m128d x0 = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
+        const __m128 lo = _mm_cvtpd_ps(low.Step(x0, x1, x2));
+        const __m128 hi = _mm_cvtpd_ps(high.Step(x0, x1, x2));
+        _mm_store_ss(lowA_ + i, lo);
+        _mm_store_ss(lowB_ + i, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(highA_ + i, hi);
+        _mm_store_ss(highB_ + i, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 1, 1)));
+        x2 = x1;
+        x1 = x0;
     }
+    Unpack(low, memory_[0].low, memory_[1].low);
+    Unpack(high, memory_[0].high, memory_[1].high);
+    double v[2];
+    _mm_storeu_pd(v, x1);
+    memory_[0].input[0] = v[0];
+    memory_[1].input[0] = v[1];
+    _mm_storeu_pd(v, x2);
+    memory_[0].input[1] = v[0];
+    memory_[1].input[1] = v[1];
+
     const float scale = width + 1.0f;
-    for (uint32_t i = 0; i < n; ++i) {
+    const __m128 s4 = _mm_set1_ps(scale);
+    const __m128 half = _mm_set1_ps(0.5f);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 ha = _mm_loadu_ps(highA_ + i);
+        const __m128 hb = _mm_loadu_ps(highB_ + i);
+        const __m128 mid = _mm_add_ps(ha, hb);
+        const __m128 side = _mm_mul_ps(_mm_sub_ps(ha, hb), s4);
+        _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(lowA_ + i), _mm_mul_ps(_mm_add_ps(mid, side), half)));
+        _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(lowB_ + i), _mm_mul_ps(_mm_sub_ps(mid, side), half)));
+    }
+    for (; i < n; ++i) {
         const float mid = highA_[i] + highB_[i];
         const float side = (highA_[i] - highB_[i]) * scale;
         left[i] = lowA_[i] + (mid + side) * 0.5f;

@@ -249,17 +249,38 @@ void nspsbIir(NspIirState* state, const float* src, float* dst, int32_t n) {
         KIT_FAILS(n < 1, NSP_StsBadLen) || KIT_FAILS(state->initialised == 0, NSP_StsBadState)) {
         return;
     }
+    // The sections are copied into locals for the call: dst may not alias the state in
+    // the compiler's eyes otherwise, and it would store and reload the memory per sample.
     const int32_t quads = state->numQuads;
-    for (int32_t i = 0; i < n; ++i) {
-        float x = src[i];
-        for (int32_t s = 0; s < quads; ++s) {
-            NspIirSection& q = state->sections[s];
-            const float y = q.b0 * x + q.mem[0];
-            q.mem[0] = q.b1 * x - q.a1 * y + q.mem[1];
-            q.mem[1] = q.b2 * x - q.a2 * y;
-            x = y;
+    NspIirSection q[NSP_IIR_MAX_SECTIONS];
+    for (int32_t s = 0; s < quads; ++s) {
+        q[s] = state->sections[s];
+    }
+    if (quads == 1) {
+        NspIirSection one = q[0];
+        for (int32_t i = 0; i < n; ++i) {
+            const float x = src[i];
+            const float y = one.b0 * x + one.mem[0];
+            one.mem[0] = one.b1 * x - one.a1 * y + one.mem[1];
+            one.mem[1] = one.b2 * x - one.a2 * y;
+            dst[i] = y;
         }
-        dst[i] = x;
+        q[0] = one;
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            float x = src[i];
+            for (int32_t s = 0; s < quads; ++s) {
+                const float y = q[s].b0 * x + q[s].mem[0];
+                q[s].mem[0] = q[s].b1 * x - q[s].a1 * y + q[s].mem[1];
+                q[s].mem[1] = q[s].b2 * x - q[s].a2 * y;
+                x = y;
+            }
+            dst[i] = x;
+        }
+    }
+    for (int32_t s = 0; s < quads; ++s) {
+        state->sections[s].mem[0] = q[s].mem[0];
+        state->sections[s].mem[1] = q[s].mem[1];
     }
 }
 

@@ -67,7 +67,8 @@ void nspsWinHamming(float* buf, int32_t n);
 // An initialised state is refused.
 void nspsIirInitBq(int32_t type, const float* taps, int32_t numQuads, NspIirState* state);
 void nspIirFree(NspIirState* state);
-// n floats through the cascade; src and dst must be distinct.
+// n floats through the cascade. Callers pass distinct src and dst; this kit also
+// takes src == dst (each sample is read before its result is written).
 void nspsbIir(NspIirState* state, const float* src, float* dst, int32_t n);
 
 void nspsbMpy1(float value, float* buf, int32_t n);

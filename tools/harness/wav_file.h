@@ -293,10 +293,23 @@ inline double WavSample(const WavFile& wav, size_t i) {
 }
 
 inline double WavPeak(const WavFile& wav) {
-    double peak = 0.0;
     const size_t n = static_cast<size_t>(wav.Frames()) * wav.channels;
+    if (wav.BytesPerSample() == 2) {
+        // The largest magnitude in integers, scaled once: the same value as scaling
+        // every sample, since the scaling keeps the order.
+        const uint8_t* p = wav.data.data();
+        int32_t largest = 0;
+        for (size_t i = 0; i < n; ++i, p += 2) {
+            const int32_t v = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+            const int32_t a = v < 0 ? -v : v;
+            largest = a > largest ? a : largest;
+        }
+        return largest / 32768.0;
+    }
+    double peak = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        const double a = WavSample(wav, i) < 0 ? -WavSample(wav, i) : WavSample(wav, i);
+        const double v = WavSample(wav, i);
+        const double a = v < 0 ? -v : v;
         peak = a > peak ? a : peak;
     }
     return peak;

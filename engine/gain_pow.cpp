@@ -1,0 +1,230 @@
+#include "engine/gain_pow.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// ---- double-double helpers (no fused multiply-add: exact products by splitting) ----
+
+inline void TwoSum(double a, double b, double& s, double& e) {
+    s = a + b;
+    const double bb = s - a;
+    e = (a - (s - bb)) + (b - bb);
+}
+
+inline void Split(double a, double& hi, double& lo) {
+    const double t = 134217729.0 * a;  // 2^27 + 1
+    hi = t - (t - a);
+    lo = a - hi;
+}
+
+inline void TwoProduct(double a, double b, double& p, double& e) {
+    p = a * b;
+    double ah, al, bh, bl;
+    Split(a, ah, al);
+    Split(b, bh, bl);
+    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+// Series coefficients, computed once by the compiler: 2 / n for odd n (the atanh
+// series of ln) and 1 / j! (the exponential's).
+struct SeriesTables {
+    double twoOver[26];
+    double inverseFactorial[17];
+};
+constexpr SeriesTables MakeSeriesTables() {
+    SeriesTables t{};
+    for (int n = 1; n < 26; ++n) {
+        t.twoOver[n] = 2.0 / n;
+    }
+    double factorial = 1.0;
+    t.inverseFactorial[0] = 1.0;
+    for (int j = 1; j < 17; ++j) {
+        factorial *= j;  // exact up to 18!
+        t.inverseFactorial[j] = 1.0 / factorial;
+    }
+    return t;
+}
+constexpr SeriesTables SERIES = MakeSeriesTables();
+
+// ln 2 in two parts: the first has 32 significant bits, so k * LN2_HI is exact for
+// every exponent k used here.
+constexpr double LN2_HI = 6.93147180369123816490e-01;  // 0x3FE62E42FEE00000
+constexpr double LN2_LO = 1.90821492927058770002e-10;  // 0x3DEA39EF35793C76
+constexpr double INV_LN2 = 1.44269504088896338700e+00;
+
+// ln x as hi + lo for a positive finite double x that is a float's value.
+void LogDd(double x, double& hi, double& lo) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    // Every float, subnormal ones included, is a normal double.
+    int k = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m;
+    std::memcpy(&m, &bits, sizeof(m));  // 1 <= m < 2, at most 24 significant bits
+    if (m > 1.4142135623730951) {
+        m *= 0.5;
+        ++k;
+    }
+    // ln m = 2 atanh(s), s = (m - 1) / (m + 1); both exact for m of 24 bits.
+    const double f = m - 1.0;
+    const double d = m + 1.0;
+    const double sh = f / d;
+    double p, pe;
+    TwoProduct(sh, d, p, pe);
+    const double sl = ((f - p) - pe) / d;
+    const double s2 = sh * sh;
+    // 2 s^3 / 3 + 2 s^5 / 5 + ... as s * r, |s| <= 0.1716.
+    double r = SERIES.twoOver[25];
+    for (int n = 23; n >= 3; n -= 2) {
+        r = r * s2 + SERIES.twoOver[n];
+    }
+    r *= s2;
+    const double kd = static_cast<double>(k);
+    double a, ae;
+    TwoSum(kd * LN2_HI, 2.0 * sh, a, ae);
+    ae += kd * LN2_LO + 2.0 * sl + sh * r;
+    TwoSum(a, ae, hi, lo);
+}
+
+// e^(hi + lo) as a pair scaled by 2^n: returns the double-double of e^r and n.
+void ExpDd(double hi, double lo, double& eh, double& el, int& n) {
+    const double nd = std::floor(hi * INV_LN2 + 0.5);
+    n = static_cast<int>(nd);
+    // hi - n ln2 in two parts: n * LN2_HI is exact, and so is the difference.
+    const double t = hi - nd * LN2_HI;
+    double rh, rl;
+    TwoSum(t, -(nd * LN2_LO), rh, rl);
+    rl += lo;
+    double r0, r1;
+    TwoSum(rh, rl, r0, r1);
+    // e^r = 1 + r + r^2 / 2 + r^3 q(r), |r| <= 0.35.
+    double q = SERIES.inverseFactorial[16];
+    for (int k = 15; k >= 3; --k) {
+        q = q * r0 + SERIES.inverseFactorial[k];
+    }
+    const double cube = r0 * r0 * r0;
+    double sq, sqe;
+    TwoProduct(r0, r0, sq, sqe);
+    sqe += 2.0 * r0 * r1;
+    double s, se;
+    TwoSum(1.0, r0, s, se);
+    se += r1;
+    double s2, se2;
+    TwoSum(s, 0.5 * sq, s2, se2);
+    se += se2 + 0.5 * sqe + cube * q;
+    TwoSum(s2, se, eh, el);
+}
+
+inline double PowerOfTwo(int n) {
+    const uint64_t bits = static_cast<uint64_t>(n + 1023) << 52;
+    double v;
+    std::memcpy(&v, &bits, sizeof(v));
+    return v;
+}
+
+// hi + lo rounded to the nearest float (ties to even): hi alone rounds the same way
+// unless hi lies exactly halfway between two floats, where lo decides.
+float RoundToFloat(double hi, double lo) {
+    const float f = static_cast<float>(hi);
+    if (lo == 0.0 || !(std::fabs(hi) < 3.4e38)) {
+        return f;
+    }
+    const double back = f;
+    if (back == hi) {
+        return f;
+    }
+    const float g = std::nextafter(f, hi > back ? std::numeric_limits<float>::infinity()
+                                                : -std::numeric_limits<float>::infinity());
+    const double other = g;
+    if (hi - back != other - hi) {
+        return f;  // not a tie: hi's own rounding is the nearest
+    }
+    // A tie for hi: the exact value lies on lo's side of it.
+    const bool otherAbove = other > back;
+    return (lo > 0.0) == otherAbove ? g : f;
+}
+
+}  // namespace
+
+const GainPowTables& GetGainPowTables() {
+    // Built once from the careful routines, so they hold the same values in every build.
+    static const GainPowTables tables = [] {
+        GainPowTables t{};
+        for (int j = 0; j < 128; ++j) {
+            const double c = 1.0 + j / 128.0;
+            double hi, lo;
+            LogDd(c, hi, lo);
+            t.logC[j] = hi + lo;
+            t.inverseC[j] = 1.0 / c;
+        }
+        double ln2, ln2Lo;
+        LogDd(2.0, ln2, ln2Lo);
+        for (int j = 0; j < 32; ++j) {
+            double yh, ye;
+            TwoProduct(ln2, j / 32.0, yh, ye);
+            ye += ln2Lo * (j / 32.0);
+            double eh, el;
+            int n;
+            ExpDd(yh, ye, eh, el, n);
+            t.exp2[j] = (eh + el) * PowerOfTwo(n);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+float GainPowCareful(float base, float exponent) {
+    const float inf = std::numeric_limits<float>::infinity();
+    if (exponent == 0.0f || base == 1.0f) {
+        return 1.0f;
+    }
+    if (std::isnan(base) || std::isnan(exponent)) {
+        return base + exponent;
+    }
+    if (base < 0.0f) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    if (base == 0.0f) {
+        return exponent > 0.0f ? 0.0f : inf;
+    }
+    if (std::isinf(base)) {
+        return exponent > 0.0f ? inf : 0.0f;
+    }
+    if (std::isinf(exponent)) {
+        return (base > 1.0f) == (exponent > 0.0f) ? inf : 0.0f;
+    }
+    // Small whole exponents exactly: their powers can lie exactly halfway between two
+    // floats, where only the exact value rounds the right way (to even).
+    if (exponent == 2.0f || exponent == 3.0f || exponent == 4.0f) {
+        const double b = base;
+        const double square = b * b;  // exact: 48 bits at most
+        if (exponent == 2.0f) {
+            return static_cast<float>(square);
+        }
+        double hi, lo;
+        TwoProduct(square, exponent == 3.0f ? b : square, hi, lo);
+        if (!(std::fabs(hi) < 1e300) || std::fabs(hi) < 1e-290) {
+            return static_cast<float>(hi);  // far outside the float range either way
+        }
+        return RoundToFloat(hi, lo);
+    }
+    double lh, ll;
+    LogDd(base, lh, ll);
+    double yh, yl;
+    TwoProduct(static_cast<double>(exponent), lh, yh, yl);
+    yl += static_cast<double>(exponent) * ll;
+    if (yh > 100.0) {
+        return inf;  // above e^88.8, beyond the largest float
+    }
+    if (yh < -120.0) {
+        return 0.0f;  // below half the smallest float
+    }
+    double eh, el;
+    int n;
+    ExpDd(yh, yl, eh, el, n);
+    const double scale = PowerOfTwo(n);
+    return RoundToFloat(eh * scale, el * scale);
+}

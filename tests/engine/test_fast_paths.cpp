@@ -1,0 +1,447 @@
+// The fast signal paths against their straightforward forms, bit for bit: random
+// settings within and beyond the parameter table's ranges, block lengths 0 to 4096,
+// rates 8 kHz to 192 kHz, and signals that reach every branch, NaN and infinity
+// included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine/crossover.h"
+#include "engine/dynamics_processor.h"
+#include "engine/gain_pow.h"
+#include "engine/parametric_eq.h"
+#include "engine/reverb_model.h"
+#include "engine/saturator.h"
+#include "engine/stereo_widener.h"
+#include "platform/dsp_kit.h"
+#include "tests/support/fast_path_signals.h"
+#include "tests/support/straightforward.h"
+
+namespace {
+
+using fast_path::Kind;
+using fast_path::KINDS;
+using fast_path::SameBits;
+using fast_path::Signal;
+using fast_path::Uniform;
+
+float LogUniform(std::mt19937& rng, float lo, float hi) {
+    return std::exp(Uniform(rng, std::log(lo), std::log(hi)));
+}
+
+// Runs the blocks of `lengths` through a fast and a reference processor of a stereo
+// pair, with the signal kind changing every block, and compares every block. Blocks
+// with NaN and infinity come last: once they are in a filter's memory they stay.
+template <typename Fast, typename Reference, typename Change>
+void CompareStereo(std::vector<uint32_t> lengths, std::mt19937& rng, Fast fast,
+                   Reference reference, Change change) {
+    const size_t finite = lengths.size();
+    for (uint32_t n : {1u, 7u, 64u, 1000u, 3u}) {
+        lengths.push_back(n);
+    }
+    size_t block = 0;
+    for (uint32_t n : lengths) {
+        const Kind kind = block >= finite ? Kind::Special : KINDS[block % 7 == 5 ? 6 : block % 7];
+        std::vector<float> l = Signal(kind, n, rng), r = Signal(kind, n, rng);
+        std::vector<float> fl = l, fr = r, rl = l, rr = r;
+        fast(fl.data(), fr.data(), n);
+        reference(rl.data(), rr.data(), n);
+        ASSERT_TRUE(SameBits(fl.data(), rl.data(), n)) << "left, block " << block << " of " << n;
+        ASSERT_TRUE(SameBits(fr.data(), rr.data(), n)) << "right, block " << block << " of " << n;
+        if (rng() % 4 == 0) {
+            change(rng);
+        }
+        ++block;
+    }
+}
+
+// ---- equaliser ----
+
+void RandomBand(ParametricEq& a, ParametricEq& b, uint32_t band, std::mt19937& rng) {
+    const float hz = LogUniform(rng, 1.0f, 120000.0f);
+    const float db = Uniform(rng, -60.0f, 60.0f);
+    const float q = LogUniform(rng, 0.02f, 60.0f);
+    a.SetFrequency(band, hz);
+    b.SetFrequency(band, hz);
+    a.SetGain(band, db);
+    b.SetGain(band, db);
+    a.SetQ(band, q);
+    b.SetQ(band, q);
+}
+
+TEST(FastPaths, EqualizerStereoPassMatchesBandByBandKitPasses) {
+    std::mt19937 rng(11);
+    for (uint32_t rate : fast_path::RATES) {
+        ParametricEq fast, reference;
+        fast.SetSampleRate(rate);
+        reference.SetSampleRate(rate);
+        for (uint32_t band = 0; band < 4; ++band) {
+            RandomBand(fast, reference, band, rng);
+        }
+        std::vector<float> scratch(4096);
+        CompareStereo(
+            rate == 44100 ? fast_path::EveryBlockLength() : fast_path::SomeBlockLengths(rng, 60), rng,
+            [&](float* l, float* r, uint32_t n) { fast.ProcessStereo(l, r, static_cast<int32_t>(n)); },
+            [&](float* l, float* r, uint32_t n) {
+                reference.ProcessChannel(l, static_cast<int32_t>(n), scratch.data(), 0);
+                reference.ProcessChannel(r, static_cast<int32_t>(n), scratch.data(), 1);
+            },
+            [&](std::mt19937& g) { RandomBand(fast, reference, g() % 4, g); });
+    }
+}
+
+TEST(FastPaths, KitBiquadCascadeMatchesPlainLoop) {
+    std::mt19937 rng(12);
+    for (int32_t quads = 1; quads <= NSP_IIR_MAX_SECTIONS; ++quads) {
+        std::vector<float> taps;
+        straightforward::EqChannel unused;
+        (void)unused;
+        struct Section {
+            float b0, b1, b2, a1, a2, m0 = 0, m1 = 0;
+        };
+        std::vector<Section> plain;
+        for (int32_t s = 0; s < quads; ++s) {
+            const float t[6] = {Uniform(rng, -2, 2), Uniform(rng, -2, 2), Uniform(rng, -2, 2), 1.0f,
+                                Uniform(rng, -0.5f, 0.5f), Uniform(rng, -0.5f, 0.5f)};
+            taps.insert(taps.end(), t, t + 6);
+            plain.push_back({t[0], t[1], t[2], t[4], t[5]});
+        }
+        NspIirState state;
+        nspsIirInitBq(NSP_IirDefault, taps.data(), quads, &state);
+        for (uint32_t n : fast_path::SomeBlockLengths(rng, 20)) {
+            const std::vector<float> x = Signal(KINDS[rng() % 7], n, rng);
+            std::vector<float> out(n), expected(n);
+            nspsbIir(&state, x.data(), out.data(), static_cast<int32_t>(n));
+            for (uint32_t i = 0; i < n; ++i) {
+                float v = x[i];
+                for (Section& q : plain) {
+                    const float y = q.b0 * v + q.m0;
+                    q.m0 = q.b1 * v - q.a1 * y + q.m1;
+                    q.m1 = q.b2 * v - q.a2 * y;
+                    v = y;
+                }
+                expected[i] = v;
+            }
+            ASSERT_TRUE(SameBits(out.data(), expected.data(), n)) << quads << " sections";
+        }
+    }
+}
+
+// ---- saturator ----
+
+TEST(FastPaths, SaturatorMatchesSignBranch) {
+    std::mt19937 rng(21);
+    Saturator fast;
+    float drive = 1.0f, wet = 1.0f, dry = 0.0f;
+    auto set = [&](std::mt19937& g) {
+        const float db = Uniform(g, -40.0f, 60.0f);
+        // All wet and all dry (a dry part of exactly 0 keeps the sign of a zero curve
+        // output) as well as mixes within and beyond 0..100.
+        const float percents[] = {100.0f, 0.0f, Uniform(g, -50.0f, 150.0f)};
+        const float percent = percents[g() % 3];
+        fast.SetAmount(db);
+        fast.SetMix(percent);
+        drive = static_cast<float>(std::pow(10.0, db * 0.05));
+        wet = static_cast<float>(percent * 0.01);
+        dry = 1.0f - wet;
+    };
+    set(rng);
+    CompareStereo(
+        fast_path::EveryBlockLength(), rng, [&](float* l, float* r, uint32_t n) { fast.Process(l, r, n); },
+        [&](float* l, float* r, uint32_t n) {
+            straightforward::Saturate(l, n, drive, wet, dry);
+            straightforward::Saturate(r, n, drive, wet, dry);
+        },
+        set);
+}
+
+// ---- reverb ----
+
+TEST(FastPaths, ReverbPassesMatchFrameByFrameFilters) {
+    std::mt19937 rng(31);
+    ReverbModel fast;
+    straightforward::Reverb reference;
+    auto set = [&](std::mt19937& g) {
+        const float v = Uniform(g, -0.5f, 1.5f);
+        switch (g() % 7) {
+        case 0: fast.SetRoomSize(v); reference.SetRoomSize(v); break;
+        case 1: fast.SetDamp(v); reference.SetDamp(v); break;
+        case 2: fast.SetWet(v); reference.SetWet(v); break;
+        case 3: fast.SetDry(v); reference.SetDry(v); break;
+        case 4: fast.SetWidth(v * 3); reference.SetWidth(v * 3); break;
+        case 5: fast.SetMode(v); reference.SetMode(v); break;
+        default: fast.Mute(); reference.Mute(); break;
+        }
+    };
+    std::vector<float> fl, fr, rl, rr;
+    CompareStereo(
+        fast_path::EveryBlockLength(), rng,
+        [&](float* l, float* r, uint32_t n) {
+            fl.assign(n, 7.0f);
+            fr.assign(n, 7.0f);
+            fast.ProcessReplace(l, r, fl.data(), fr.data(), static_cast<int32_t>(n));
+            std::copy(fl.begin(), fl.end(), l);
+            std::copy(fr.begin(), fr.end(), r);
+        },
+        [&](float* l, float* r, uint32_t n) {
+            rl.assign(n, 7.0f);
+            rr.assign(n, 7.0f);
+            reference.ProcessReplace(l, r, rl.data(), rr.data(), static_cast<int32_t>(n));
+            std::copy(rl.begin(), rl.end(), l);
+            std::copy(rr.begin(), rr.end(), r);
+        },
+        set);
+}
+
+// ---- dynamics: the power only where its value is used ----
+
+TEST(FastPaths, DynamicsWorksOutThePowerOnlyWhereItMattersWithTheSameResult) {
+    std::mt19937 rng(41);
+    for (int unit = 0; unit < 6; ++unit) {
+        DynamicsProcessor fast;
+        straightforward::Dynamics reference;
+        if (unit == 1) {
+            fast.SetLookahead(200);
+        }
+        bool measureOnly = false;
+        auto set = [&](std::mt19937& g) {
+            switch (g() % 8) {
+            case 0: fast.SetThreshold(Uniform(g, -70.0f, 10.0f)); break;
+            case 1: fast.SetRatio(g() % 5 == 0 ? Uniform(g, -3.0f, 1.0f) : LogUniform(g, 1.0f, 100.0f)); break;
+            case 2: fast.SetOutputGain(Uniform(g, -20.0f, 20.0f)); break;
+            case 3: fast.SetRelease(LogUniform(g, 0.1f, 5000.0f)); break;
+            case 4: fast.SetAttack(LogUniform(g, 0.01f, 500.0f)); break;
+            case 5: fast.SetLookahead(static_cast<int32_t>(g() % 600) - 50); break;
+            case 6: {
+                const float db = g() % 2 ? 0.0f : Uniform(g, -10.0f, 30.0f);
+                fast.SetDrive(db);
+                reference.SetDrive(db);
+                const float percent = Uniform(g, 0.0f, 100.0f);
+                fast.SetMix(percent);
+                reference.SetMix(percent);
+                break;
+            }
+            default: measureOnly = g() % 4 == 0; break;
+            }
+            reference.Sync(fast);
+        };
+        for (int k = 0; k < 3; ++k) {
+            set(rng);
+        }
+        reference.Sync(fast);
+        CompareStereo(
+            unit == 0 ? fast_path::EveryBlockLength() : fast_path::SomeBlockLengths(rng, 300), rng,
+            [&](float* l, float* r, uint32_t n) { fast.Process(l, r, n, measureOnly); },
+            [&](float* l, float* r, uint32_t n) { reference.Process(l, r, n, measureOnly); }, set);
+        EXPECT_EQ(0, std::memcmp(fast.GetHistogram()->counts, reference.counts, sizeof(reference.counts)));
+    }
+}
+
+// ---- the gain computer's power ----
+
+// The power in long double (64-bit mantissa) rounded to float, or NaN when that value is
+// too close to a rounding boundary to decide.
+float LongDoublePow(float b, float e) {
+    const long double p = std::pow(static_cast<long double>(b), static_cast<long double>(e));
+    const float f = static_cast<float>(p);
+    if (!std::isfinite(f) || f == 0.0f) {
+        return f;
+    }
+    const long double spacing = std::nextafter(f, 2 * std::fabs(f)) - static_cast<long double>(f);
+    const long double fromEdge = std::fabs(std::fabs(p - f) - std::fabs(spacing) / 2);
+    return fromEdge < std::fabs(p) * 1e-16L ? std::numeric_limits<float>::quiet_NaN() : f;
+}
+
+TEST(FastPaths, GainPowRoundsTheExactPowerCorrectly) {
+    std::mt19937 rng(51);
+    long checked = 0;
+    for (int i = 0; i < 2000000; ++i) {
+        float b, e;
+        switch (i % 4) {
+        case 0: b = LogUniform(rng, 1.0f, 1e6f); e = Uniform(rng, -1.0f, 0.0f); break;
+        case 1: b = 1.0f + Uniform(rng, 0.0f, 1e-5f); e = Uniform(rng, -1.0f, 0.0f); break;
+        case 2: b = LogUniform(rng, 1.0f, 3e38f); e = Uniform(rng, -100.0f, 100.0f); break;
+        default: b = LogUniform(rng, 1e-30f, 1.0f); e = Uniform(rng, -3.0f, 3.0f); break;
+        }
+        const float expected = LongDoublePow(b, e);
+        if (std::isnan(expected)) {
+            continue;
+        }
+        ++checked;
+        ASSERT_EQ(fast_path::Bits(expected), fast_path::Bits(GainPow(b, e))) << b << " ^ " << e;
+        if (i % 8 == 0) {
+            ASSERT_EQ(fast_path::Bits(expected), fast_path::Bits(GainPowCareful(b, e))) << b << " ^ " << e;
+        }
+    }
+    EXPECT_GT(checked, 1900000);
+    // Squares, cubes and fourth powers: exact in a wider type, and many of them lie on
+    // or within 1e-15 of a point halfway between two floats, where only a result known
+    // well enough rounds the right way.
+    for (int i = 0; i < 300000; ++i) {
+        // Short mantissas make exact halfway cases common.
+        const uint32_t bits = 0x3f800000u | ((rng() & 0x7ff) << (rng() % 13));
+        float b;
+        std::memcpy(&b, &bits, sizeof(b));
+        b = std::ldexp(b, static_cast<int>(rng() % 40) - 20);
+        const double square = static_cast<double>(b) * b;
+        const long double cube = static_cast<long double>(square) * b;  // 72 bits: exact
+        ASSERT_EQ(fast_path::Bits(static_cast<float>(square)), fast_path::Bits(GainPow(b, 2.0f))) << b;
+        ASSERT_EQ(fast_path::Bits(static_cast<float>(cube)), fast_path::Bits(GainPow(b, 3.0f))) << b;
+        // The fourth power has up to 96 bits; the long double value is then rounded
+        // once more, so only those that fit 64 bits are compared.
+        const long double fourth = static_cast<long double>(square) * square;
+        if (fourth - static_cast<long double>(square) * square == 0 &&
+            std::fabs(static_cast<double>(square) * square - static_cast<double>(fourth)) < 1e300) {
+            const uint64_t mantissaBits = bits & 0x7fffff;
+            if ((mantissaBits & 0xffff) == 0) {  // at most 8 bits: 32 bits in the fourth power
+                ASSERT_EQ(fast_path::Bits(static_cast<float>(fourth)), fast_path::Bits(GainPow(b, 4.0f))) << b;
+            }
+        }
+    }
+    // Near a halfway point with an exponent that is no whole number: the square root of
+    // such a square lands close to b itself; compare with long double where decidable.
+    for (int i = 0; i < 300000; ++i) {
+        const float b = LogUniform(rng, 1.0f, 1e4f);
+        const float e = static_cast<float>(static_cast<int>(rng() % 7) + 1) / 8.0f - 1.0f;
+        const float expected = LongDoublePow(b, e);
+        if (!std::isnan(expected)) {
+            ASSERT_EQ(fast_path::Bits(expected), fast_path::Bits(GainPow(b, e))) << b << " ^ " << e;
+        }
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float b, e, expected;
+    } cases[] = {{1.0f, nan, 1.0f}, {nan, 0.0f, 1.0f}, {inf, -0.5f, 0.0f}, {inf, 2.0f, inf},
+                 {2.0f, inf, inf},  {2.0f, -inf, 0.0f}, {0.5f, inf, 0.0f}, {0.0f, -1.0f, inf},
+                 {0.0f, 0.5f, 0.0f}, {1e30f, 5.0f, inf}, {1e30f, -5.0f, 0.0f}, {4.0f, 0.5f, 2.0f},
+                 {2.0f, -126.0f, 1.17549435e-38f}, {2.0f, -149.0f, 1.4e-45f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fast_path::Bits(c.expected), fast_path::Bits(GainPow(c.b, c.e))) << c.b << " ^ " << c.e;
+    }
+    EXPECT_TRUE(std::isnan(GainPow(nan, 1.0f)));
+    EXPECT_TRUE(std::isnan(GainPow(2.0f, nan)));
+}
+
+TEST(FastPaths, GainPowBoundNeverClaimsWhatIsFalse) {
+    // The polynomial's error over every mantissa (the exponent only adds an integer).
+    double worst = 0;
+    for (uint32_t m = 0; m < (1u << 23); ++m) {
+        const uint32_t bits = 0x3f800000u | m;
+        float x;
+        std::memcpy(&x, &bits, sizeof(x));
+        worst = std::max(worst, static_cast<double>(std::fabs(ApproxLog2(x) - std::log2(static_cast<long double>(x)))));
+    }
+    EXPECT_LT(worst, GAIN_LOG2_ERROR / 2);
+    std::mt19937 rng(52);
+    long claimed = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        // Mostly the gain computer's range; now and then large exponents, where the
+        // logarithm's error is multiplied.
+        const bool wide = i % 4 == 0;
+        const float b = wide ? LogUniform(rng, 1.0f, 1e30f) : LogUniform(rng, 1.0f, 1e4f);
+        const float e = wide ? Uniform(rng, -40.0f, 40.0f) : Uniform(rng, -1.5f, 0.5f);
+        const float exact = GainPow(b, e);
+        if (!(exact >= std::numeric_limits<float>::min() && exact <= std::numeric_limits<float>::max())) {
+            continue;
+        }
+        // Bounds near the power, where a loose claim would show.
+        const float bound = exact * (1.0f + Uniform(rng, -0.003f, 0.003f));
+        if (GainPowSurelyAbove(b, e, bound)) {
+            ++claimed;
+            ASSERT_GE(exact, bound) << b << " ^ " << e;
+        }
+    }
+    EXPECT_GT(claimed, 100000);  // it does decide most cases away from the boundary
+}
+
+// ---- widener ----
+
+TEST(FastPaths, WidenerInDoubleLanesMatchesChannelByChannelSections) {
+    std::mt19937 rng(61);
+    for (uint32_t rate : fast_path::RATES) {
+        for (uint32_t capacity : {4096u, 97u}) {
+            StereoWidener fast;
+            straightforward::Widener reference;
+            ASSERT_TRUE(fast.EnsureCapacity(capacity));
+            fast.SetSampleRate(rate);
+            reference.SetSampleRate(rate);
+            auto set = [&](std::mt19937& g) {
+                if (g() % 2) {
+                    const float hz = LogUniform(g, 1.0f, 150000.0f);
+                    fast.SetCutoff(hz);
+                    reference.SetCutoff(hz);
+                } else {
+                    fast.width = reference.width = Uniform(g, -3.0f, 3.0f);
+                }
+            };
+            set(rng);
+            CompareStereo(rate == 48000 && capacity == 4096 ? fast_path::EveryBlockLength()
+                                                            : fast_path::SomeBlockLengths(rng, 40),
+                          rng, [&](float* l, float* r, uint32_t n) { fast.Process(l, r, n); },
+                          [&](float* l, float* r, uint32_t n) { reference.Process(l, r, n); }, set);
+        }
+    }
+}
+
+// ---- crossover ----
+
+TEST(FastPaths, CrossoverInDoubleLanesMatchesChannelByChannelBands) {
+    std::mt19937 rng(71);
+    for (uint32_t rate : fast_path::RATES) {
+        Crossover fast;
+        straightforward::Crossover reference;
+        fast.SetSampleRate(rate);
+        reference.SetSampleRate(rate);
+        bool lowUnity = false, highUnity = false;
+        float fastPeaks[2] = {0, 0}, referencePeaks[2] = {0, 0};
+        auto set = [&](std::mt19937& g) {
+            // Cutoffs within and beyond the rate's range, so all three modes run.
+            const float hz = g() % 3 == 0 ? LogUniform(g, 1.0f, 200000.0f) : LogUniform(g, 20.0f, 20000.0f);
+            const float db = Uniform(g, -20.0f, 20.0f);
+            switch (g() % 6) {
+            case 0: fast.SetLowCutoff(hz); reference.SetLowCutoff(hz); break;
+            case 1: fast.SetHighCutoff(hz); reference.SetHighCutoff(hz); break;
+            case 2: fast.SetLowGain(db); reference.SetLowGain(db); break;
+            case 3: fast.SetHighGain(db); reference.SetHighGain(db); break;
+            case 4: lowUnity = g() % 2; highUnity = g() % 2; break;
+            default: {
+                // The reader takes the peaks now and then; a stored NaN is a start too.
+                const float start = g() % 4 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+                fastPeaks[0] = fastPeaks[1] = referencePeaks[0] = referencePeaks[1] = start;
+                break;
+            }
+            }
+        };
+        set(rng);
+        std::vector<float> f[6], r[6];
+        CompareStereo(
+            rate == 96000 ? fast_path::EveryBlockLength() : fast_path::SomeBlockLengths(rng, 80), rng,
+            [&](float* l, float* rr, uint32_t n) {
+                for (auto& v : f) {
+                    v.assign(n, 5.0f);
+                }
+                fast.Process(l, rr, f[0].data(), f[1].data(), f[2].data(), f[3].data(), f[4].data(),
+                             f[5].data(), fastPeaks, n, lowUnity, highUnity);
+            },
+            [&](float* l, float* rr, uint32_t n) {
+                for (auto& v : r) {
+                    v.assign(n, 5.0f);
+                }
+                reference.Process(l, rr, r[0].data(), r[1].data(), r[2].data(), r[3].data(),
+                                  r[4].data(), r[5].data(), referencePeaks, n, lowUnity, highUnity);
+                for (int k = 0; k < 6; ++k) {
+                    ASSERT_TRUE(SameBits(f[k].data(), r[k].data(), n)) << "band output " << k << ", " << n;
+                }
+                ASSERT_TRUE(SameBits(fastPeaks, referencePeaks, 2));
+            },
+            set);
+    }
+}
+
+}  // namespace

@@ -12,30 +12,9 @@
 #include <string>
 
 #include "settings/registry_settings.h"
+#include "tests/support/test_folders_win32.h"
 
 namespace {
-
-std::string ExecutableFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    const size_t cut = s.find_last_of("\\/");
-    return cut == std::string::npos ? std::string(".\\") : s.substr(0, cut + 1);
-}
-
-void RemoveFiles(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            DeleteFileA((folder + found.cFileName).c_str());
-        }
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-}
 
 bool SetInstallFolder(const std::string* folder) {
     HKEY key;
@@ -62,12 +41,12 @@ public:
         CreateDirectoryA(base.c_str(), nullptr);
         folder_ = base + std::to_string(GetCurrentProcessId()) + "\\";
         CreateDirectoryA(folder_.c_str(), nullptr);
-        RemoveFiles(folder_);
+        RemoveFolderFiles(folder_);
         ASSERT_TRUE(SetInstallFolder(&folder_));
     }
     void TearDown() override {
         SetInstallFolder(nullptr);
-        RemoveFiles(folder_);
+        RemoveFolderFiles(folder_);
         RemoveDirectoryA(folder_.c_str());
         if (lock_ != nullptr) {
             ReleaseMutex(lock_);

@@ -7,32 +7,8 @@
 
 #include "platform/editor_calls.h"
 #include "settings/registry_settings.h"
+#include "tests/support/test_folders_win32.h"
 
-namespace {
-
-// Removes a folder's files (not its subfolders) and the folder.
-void RemoveFolderFiles(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                DeleteFileA((folder + found.cFileName).c_str());
-            }
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-}
-
-std::string BuildFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    const size_t cut = s.find_last_of("\\/");
-    return cut == std::string::npos ? std::string(".\\") : s.substr(0, cut + 1);
-}
-
-}  // namespace
 
 void EditorFixture::SetUp() {
     // Editor tests of every process share the registry values and the tray.
@@ -41,7 +17,7 @@ void EditorFixture::SetUp() {
         WaitForSingleObject(lock_, 120000);
     }
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string base = BuildFolder() + "editor-tests\\";
+    const std::string base = ExecutableFolder() + "editor-tests\\";
     CreateDirectoryA(base.c_str(), nullptr);
     folder = base + info->test_suite_name() + "." + info->name() + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
@@ -50,7 +26,7 @@ void EditorFixture::SetUp() {
     // value and keeps its configuration beside the library, so that tests running at
     // the same time never share a file and the machine's registry stays untouched.
     const std::string copy = folder + "KvMirelFx.wac";
-    ASSERT_TRUE(CopyFileA((BuildFolder() + "KvMirelFx.wac").c_str(), copy.c_str(), FALSE))
+    ASSERT_TRUE(CopyFileA((ExecutableFolder() + "KvMirelFx.wac").c_str(), copy.c_str(), FALSE))
         << "the built library beside the tests";
     library = LoadLibraryA(copy.c_str());
     ASSERT_NE(library, nullptr);
@@ -244,7 +220,7 @@ EditorPixels EditorFixture::SkinFrame(uint32_t id, int frame, int width, int hei
 }
 
 bool EditorFixture::Screenshot(const std::string& name) {
-    const std::string dir = BuildFolder() + "screenshots\\";
+    const std::string dir = ExecutableFolder() + "screenshots\\";
     CreateDirectoryA(dir.c_str(), nullptr);
     RECT r;
     if (Frame() == nullptr || !GetClientRect(Frame(), &r)) {

@@ -1,7 +1,5 @@
 #include "platform/player_window.h"
 
-#include <cstring>
-
 PlayerFake& ThePlayerFake() {
     static PlayerFake fake;
     return fake;
@@ -36,13 +34,4 @@ LRESULT PlayerRequest(HWND window, WPARAM wParam, LPARAM lParam) {
         return LRESULT(fake.entries[i].title.c_str());
     }
     return 0;
-}
-
-bool ReadPlayerString(LRESULT answer, size_t limit, std::string* out) {
-    if (answer == 0) {
-        return false;
-    }
-    const char* text = reinterpret_cast<const char*>(answer);
-    out->assign(text, strnlen(text, limit));
-    return true;
 }

@@ -1,7 +1,5 @@
 #include "platform/player_window.h"
 
-#include <cstring>
-
 HWND FindPlayerWindow() { return FindWindowA("Winamp v1.x", nullptr); }
 
 bool IsPlayerWindowOurs(HWND window) {
@@ -15,13 +13,4 @@ bool IsPlayerWindowOurs(HWND window) {
 
 LRESULT PlayerRequest(HWND window, WPARAM wParam, LPARAM lParam) {
     return SendMessageA(window, WM_USER, wParam, lParam);
-}
-
-bool ReadPlayerString(LRESULT answer, size_t limit, std::string* out) {
-    if (answer == 0) {
-        return false;
-    }
-    const char* text = reinterpret_cast<const char*>(answer);
-    out->assign(text, strnlen(text, limit));
-    return true;
 }

@@ -367,15 +367,8 @@ void EqualizerScreen::Draw(pixel** bits, const PixelFormat* format, int32_t stri
 void EqualizerScreen::DrawCurve(const int32_t rows[GRAPH_COLUMNS], uint32_t colour, uint32_t level, pixel** bits,
                                 const PixelFormat* format, int32_t stride, int32_t clipWidth,
                                 int32_t clipHeight) {
-    LineParams line = {};
+    LineParams line = SolidLineParams(bits, format, stride, colour, level, clipWidth, clipHeight);
     line.mode = LINE_ANTIALIASED;
-    line.bits = bits;
-    line.format = format;
-    line.stride = stride;
-    line.transparency = level;
-    line.colour = colour;
-    line.clipWidth = clipWidth;
-    line.clipHeight = clipHeight;
     for (int32_t c = 0; c + 1 < GRAPH_COLUMNS; ++c) {
         line.x0 = absoluteX + EQ_GRAPH_LEFT + c;
         line.y0 = absoluteY + rows[c];

@@ -125,13 +125,27 @@ void PresetAssignPanel::FillPresetList() {
     }
 }
 
-const Preset* PresetAssignPanel::LiveSelectedPreset() const {
-    for (const Preset& preset : store->Presets()) {
-        if (&preset == selectedPreset) {
-            return selectedPreset;
+bool PresetAssignPanel::InStore(const Preset* preset) const {
+    for (const Preset& p : store->Presets()) {
+        if (&p == preset) {
+            return true;
         }
     }
-    return nullptr;
+    return false;
+}
+
+const Preset* PresetAssignPanel::LiveSelectedPreset() const {
+    return InStore(selectedPreset) ? selectedPreset : nullptr;
+}
+
+void PresetAssignPanel::Reassign(const std::string& file, const Preset* preset) {
+    const size_t found = FindReference(file, nullptr);
+    if (found < store->References().size()) {
+        store->EraseReference(found);
+    }
+    if (preset != nullptr) {
+        store->InsertReference(PresetReference{file, preset}, store->References().size());
+    }
 }
 
 size_t PresetAssignPanel::FindReference(const std::string& file, const Preset* target) const {
@@ -242,14 +256,7 @@ void PresetAssignPanel::OnEntryChecked(ListItem row, bool ticked) {
     if (index >= playlistFiles.size()) {
         return;
     }
-    const std::string file = *std::next(playlistFiles.begin(), index);
-    const size_t found = FindReference(file, nullptr);
-    if (found < store->References().size()) {
-        store->EraseReference(found);
-    }
-    if (ticked) {
-        store->InsertReference(PresetReference{file, preset}, store->References().size());
-    }
+    Reassign(*std::next(playlistFiles.begin(), index), ticked ? preset : nullptr);
     playlistList->layoutDirty = 1;
 }
 
@@ -286,11 +293,7 @@ void PresetAssignPanel::OnButtonPressed(uint32_t id) {
             break;
         }
         for (const std::string& file : playlistFiles) {
-            const size_t found = FindReference(file, nullptr);
-            if (found < store->References().size()) {
-                store->EraseReference(found);
-            }
-            store->InsertReference(PresetReference{file, preset}, store->References().size());
+            Reassign(file, preset);
         }
         playlistList->layoutDirty = 1;
         break;
@@ -318,11 +321,8 @@ void PresetAssignPanel::OnButtonPressed(uint32_t id) {
         }
         for (const PresetReference& reference : savedReferences) {
             // A reference is put back only while its preset is still in the store.
-            for (const Preset& preset : store->Presets()) {
-                if (&preset == reference.target) {
-                    store->InsertReference(reference, store->References().size());
-                    break;
-                }
+            if (InStore(reference.target)) {
+                store->InsertReference(reference, store->References().size());
             }
         }
         playlistList->layoutDirty = 1;

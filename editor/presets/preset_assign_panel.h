@@ -74,8 +74,13 @@ public:
     uint8_t busy = 0;
 
 private:
+    // The preset is one of the store's (not one deleted meanwhile).
+    bool InStore(const Preset* preset) const;
     // The selected preset while it is still one of the store's.
     const Preset* LiveSelectedPreset() const;
+    // Erases the first reference named file, then assigns the file to the preset
+    // (none: left unassigned).
+    void Reassign(const std::string& file, const Preset* preset);
     // The position of the first reference named file (with the given preset, unless
     // null), or the count when there is none.
     size_t FindReference(const std::string& file, const Preset* target) const;

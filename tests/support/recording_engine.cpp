@@ -1,6 +1,5 @@
 #include "tests/support/recording_engine.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -170,25 +169,10 @@ int32_t* RecordingEngine::GetScope(int32_t** ring, int32_t** image) {
 }
 
 void RecordingEngine::CalcPeakingCoefficients(float out[6], float hz, float gainDb, float q) {
-    // The same single-precision steps as the engine's equaliser, at this fake's rate.
+    // The engine's own equaliser design, at this fake's rate.
     Log("CalcPeakingCoefficients", 0, hz);
-    const float fs = float(sampleRate);
-    if (hz > fs * 0.5f) {
-        const float identity[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-        std::memcpy(out, identity, sizeof(identity));
-        return;
-    }
-    const float a = float(std::pow(10.0, gainDb * 0.025));
-    const float w0 = 6.2831855f * hz / fs;
-    const float cosW0 = float(std::cos(double(w0)));
-    const float alpha = float(std::sin(double(w0)) / (q + q));
-    const float a0 = 1.0f + alpha / a;
-    out[0] = (1.0f + alpha * a) / a0;
-    out[1] = (-2.0f * cosW0) / a0;
-    out[2] = (1.0f - alpha * a) / a0;
-    out[3] = 1.0f;
-    out[4] = (-2.0f * cosW0) / a0;
-    out[5] = (1.0f - alpha / a) / a0;
+    peaking_.SetSampleRate(sampleRate);
+    peaking_.CalcPeaking(out, hz, gainDb, q);
 }
 
 bool RecordingEngine::GetFormat(bool input, WAVEFORMATEX* out) {

@@ -11,6 +11,7 @@
 
 #include "engine/dynamics_processor.h"
 #include "engine/engine_interface.h"
+#include "engine/parametric_eq.h"
 #include "engine/param_set.h"
 
 struct EngineCall {
@@ -87,5 +88,6 @@ public:
     bool formatKnown = true;
 
 private:
+    ParametricEq peaking_;  // designs the peaking coefficients as the engine does
     void Log(const char* op, int32_t index = 0, float value = 0.0f, bool notify = false);
 };

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/harness/editor_pixels.h"
+
 struct PostedMessage {
     UINT message;
     WPARAM wParam;
@@ -19,13 +21,7 @@ struct PostedMessage {
 };
 
 // Client pixels as 0x00RRGGBB, row by row from the top.
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;
-    uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
-    bool operator==(const Pixels& o) const { return width == o.width && height == o.height && rgb == o.rgb; }
-};
+using Pixels = EditorPixels;
 
 // Reads a rectangle of a device context through a 32-bit DIB section.
 Pixels ReadPixels(HDC source, int x, int y, int width, int height);

@@ -60,32 +60,12 @@ bool OwnFrameExists() {
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A configuration file as the store writes it, with the given version and block.
-void WriteConfig(const std::string& path, int16_t version, const SettingsBlock& block) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    const uint16_t magic = CONFIG_MAGIC, magic2 = CONFIG_MAGIC2;
-    std::fwrite(&magic, 2, 1, f);
-    std::fwrite(&version, 2, 1, f);
-    std::fwrite(&magic2, 2, 1, f);
-    std::fwrite(&block, sizeof block, 1, f);
-    std::fclose(f);
-}
-
 SettingsBlock ReadBlock(const std::string& path) {
     const std::vector<char> bytes = ReadFile(path);
     SettingsBlock b = {};
     if (bytes.size() >= 6 + sizeof b) {
         std::memcpy(&b, bytes.data() + 6, sizeof b);
     }
-    return b;
-}
-
-SettingsBlock NoWelcomeBlock(int32_t screen) {
-    SettingsBlock b = DefaultSettingsBlock();
-    b.showWelcome = 0;
-    b.screen = screen;
-    b.presetsShown = 0;
     return b;
 }
 
@@ -145,7 +125,7 @@ TEST_F(EditorWindowTest, StartsHiddenWithoutTheValueAndTheTrayShowsIt) {
 }
 
 TEST_F(EditorWindowTest, CtrlDigitsSwitchTabsAndCloseLeavesTheFrame) {
-    WriteConfig(ConfigPath(), CONFIG_VERSION, NoWelcomeBlock(0));
+    WriteConfig(CONFIG_VERSION, NoWelcomeBlock(0));
     OpenEditor(true);
     EditorWindow* e = Editor();
     ASSERT_NE(e, nullptr);
@@ -250,7 +230,7 @@ TEST_F(EditorWindowTest, F1OpensTheMainHelpTopicAndTheBitDepthButtonItsOwn) {
 }
 
 TEST_F(EditorWindowTest, ClosingWhileTheFormatChangesEndsQuicklyAndSavesTheState) {
-    WriteConfig(ConfigPath(), CONFIG_VERSION, NoWelcomeBlock(1));
+    WriteConfig(CONFIG_VERSION, NoWelcomeBlock(1));
     OpenEditor(true);
     ASSERT_NE(Editor(), nullptr);
     EXPECT_TRUE(Editor()->roomScreen->visible);
@@ -279,7 +259,7 @@ TEST_F(EditorWindowTest, ClosingWhileTheFormatChangesEndsQuicklyAndSavesTheState
 }
 
 TEST_F(EditorWindowTest, AnOlderConfigurationFileIsKeptAsABackup) {
-    WriteConfig(ConfigPath(), 14, NoWelcomeBlock(1));
+    WriteConfig(14, NoWelcomeBlock(1));
     const std::vector<char> old = ReadFile(ConfigPath());
     OpenEditor(true);
     ASSERT_NE(Editor(), nullptr);
@@ -295,7 +275,7 @@ TEST_F(EditorWindowTest, AFailedInitialisationCrashesNothingAndLeavesTheFile) {
     SettingsBlock block = NoWelcomeBlock(2);
     block.windowLeft = 222;
     block.params.values[0] = 3.0f;
-    WriteConfig(ConfigPath(), CONFIG_VERSION, block);
+    WriteConfig(CONFIG_VERSION, block);
     const std::vector<char> before = ReadFile(ConfigPath());
     EditorDialog::failControlsForTest = true;
     OpenEditor(true);
@@ -457,7 +437,7 @@ TEST(EditorHarness, ScriptPassesAndLeavesScreenshots) {
 }
 
 TEST_F(EditorWindowTest, ControlMessagesAreMatchedAgainstTheDialogsOwnControls) {
-    WriteConfig(ConfigPath(), CONFIG_VERSION, NoWelcomeBlock(0));
+    WriteConfig(CONFIG_VERSION, NoWelcomeBlock(0));
     OpenEditor(true);
     EditorWindow* e = Editor();
     ASSERT_NE(e, nullptr);
@@ -479,7 +459,7 @@ TEST_F(EditorWindowTest, ControlMessagesAreMatchedAgainstTheDialogsOwnControls) 
 }
 
 TEST_F(EditorWindowTest, TheCanvasShowsItsBackgroundWithCornersAndBackdrop) {
-    WriteConfig(ConfigPath(), CONFIG_VERSION, NoWelcomeBlock(0));
+    WriteConfig(CONFIG_VERSION, NoWelcomeBlock(0));
     OpenEditor(true);
     ASSERT_NE(Editor(), nullptr);
     WaitFrames();

@@ -15,23 +15,6 @@ constexpr int SCREEN_LEFT = 26 + 13, SCREEN_TOP = 26 + 11;
 
 class EqualizerEditorTest : public EditorFixture {
 protected:
-    // A configuration file that opens on the equaliser tab, without the welcome screen
-    // or the presets overlay.
-    void WriteEqualizerConfig() {
-        SettingsBlock block = DefaultSettingsBlock();
-        block.showWelcome = 0;
-        block.presetsShown = 0;
-        block.screen = 0;
-        FILE* f = std::fopen(ConfigPath().c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        const uint16_t magic = CONFIG_MAGIC, magic2 = CONFIG_MAGIC2;
-        const int16_t version = CONFIG_VERSION;
-        std::fwrite(&magic, 2, 1, f);
-        std::fwrite(&version, 2, 1, f);
-        std::fwrite(&magic2, 2, 1, f);
-        std::fwrite(&block, sizeof block, 1, f);
-        std::fclose(f);
-    }
     // Mouse messages as the dialog receives them, at points of the screen.
     void SendMouse(UINT message, WPARAM keys, int x, int y) {
         const int dx = SCREEN_LEFT + x, dy = SCREEN_TOP + y;
@@ -59,7 +42,7 @@ protected:
 };
 
 TEST_F(EqualizerEditorTest, DraggingANodeChangesTheBandsTargetInTheEngine) {
-    WriteEqualizerConfig();
+    WriteConfig(CONFIG_VERSION, NoWelcomeBlock(0));
     OpenEditor(true);
     EditorWindow* e = Editor();
     ASSERT_NE(e, nullptr);
@@ -93,7 +76,7 @@ TEST_F(EqualizerEditorTest, DraggingANodeChangesTheBandsTargetInTheEngine) {
 }
 
 TEST_F(EqualizerEditorTest, ASinePlayingPeaksInTheAnalyserAtItsColumn) {
-    WriteEqualizerConfig();
+    WriteConfig(CONFIG_VERSION, NoWelcomeBlock(0));
     OpenEditor(true);
     EditorWindow* e = Editor();
     ASSERT_NE(e, nullptr);

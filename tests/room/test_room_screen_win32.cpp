@@ -16,27 +16,10 @@ namespace {
 // Where the dialog copies the canvas.
 constexpr int CANVAS_X = 26, CANVAS_Y = 26;
 
-// A configuration file that opens the editor on the room screen without the welcome.
-void WriteRoomConfig(const std::string& path) {
-    SettingsBlock block = DefaultSettingsBlock();
-    block.showWelcome = 0;
-    block.screen = 1;
-    block.presetsShown = 0;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    const uint16_t magic = CONFIG_MAGIC, magic2 = CONFIG_MAGIC2;
-    const int16_t version = CONFIG_VERSION;
-    std::fwrite(&magic, 2, 1, f);
-    std::fwrite(&version, 2, 1, f);
-    std::fwrite(&magic2, 2, 1, f);
-    std::fwrite(&block, sizeof block, 1, f);
-    std::fclose(f);
-}
-
 class RoomEditorTest : public EditorFixture {
 protected:
     RoomScreen* OpenOnRoom() {
-        WriteRoomConfig(ConfigPath());
+        WriteConfig(CONFIG_VERSION, NoWelcomeBlock(1));
         OpenEditor(true);
         if (Editor() == nullptr) {
             return nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/editor_calls.h"
 #include "settings/registry_settings.h"
+#include "settings/settings_store.h"
 #include "tests/support/test_folders_win32.h"
 
 
@@ -54,6 +55,25 @@ void EditorFixture::TearDown() {
         CloseHandle(lock_);
         lock_ = nullptr;
     }
+}
+
+void EditorFixture::WriteConfig(int16_t version, const SettingsBlock& block) const {
+    FILE* f = std::fopen(ConfigPath().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const uint16_t magic = CONFIG_MAGIC, magic2 = CONFIG_MAGIC2;
+    std::fwrite(&magic, 2, 1, f);
+    std::fwrite(&version, 2, 1, f);
+    std::fwrite(&magic2, 2, 1, f);
+    std::fwrite(&block, sizeof block, 1, f);
+    std::fclose(f);
+}
+
+SettingsBlock EditorFixture::NoWelcomeBlock(int32_t screen) {
+    SettingsBlock b = DefaultSettingsBlock();
+    b.showWelcome = 0;
+    b.screen = screen;
+    b.presetsShown = 0;
+    return b;
 }
 
 void EditorFixture::SetMinimizedValue(bool minimized) {

@@ -20,19 +20,8 @@
 
 #include "editor/editor_window.h"
 #include "host/plug_in.h"
+#include "settings/settings_block.h"
 #include "tools/harness/editor_pixels.h"
-
-// The reading and writing helpers under the names the fixture first gave them.
-inline EditorPixels ReadEditorPixels(HDC source, int x, int y, int width, int height) {
-    return ReadDcPixels(source, x, y, width, height);
-}
-inline EditorPixels ReadEditorWindow(HWND window, int x, int y, int width, int height) {
-    return ReadWindowPixels(window, x, y, width, height);
-}
-inline EditorPixels ReadEditorBitmap(HBITMAP bitmap, int x, int y, int width, int height) {
-    return ReadBitmapPixels(bitmap, x, y, width, height);
-}
-inline bool WriteEditorPng(const EditorPixels& image, const std::string& path) { return WritePixelsPng(image, path); }
 
 class EditorFixture : public ::testing::Test {
 protected:
@@ -104,6 +93,12 @@ protected:
     // The folder of this test's library copy (with its separator) and its files.
     std::string folder;
     std::string ConfigPath() const { return folder + "KvMirel.cfg"; }
+    // Writes the configuration file as the store writes it, with the given version and
+    // settings block and no presets.
+    void WriteConfig(int16_t version, const SettingsBlock& block) const;
+    // The default block opening on a screen (0 equaliser, 1 room, 2 tube amplifier),
+    // without the welcome screen or the presets overlay.
+    static SettingsBlock NoWelcomeBlock(int32_t screen);
     // The registry values the editor uses.
     static void SetMinimizedValue(bool minimized);
     static void RemoveMinimizedValue();

@@ -1,4 +1,4 @@
-// The equaliser's response curves: the flat case, the defaults against the Part's rows
+// The equaliser's response curves: the flat case, the defaults against known reference rows
 // and a double-precision reference of the peaking sections, the columns above half the
 // rate, clamping at the graph's edges, and how both curves are drawn.
 #include <gtest/gtest.h>

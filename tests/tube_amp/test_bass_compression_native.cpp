@@ -37,7 +37,7 @@ TEST(BoostMap, ThresholdAtThePointsAndBetweenThem) {
 
 class BassPage : public TubeAmpFixture {};
 
-// The column heights of the Part's closed form, in integers: a straight line from the
+// The column heights in closed form, in integers: a straight line from the
 // graph's corner up to the knee, from the knee to the 0 dB point and on to the end,
 // each lowered by two (not below 0).
 int32_t ClosedFormHeight(int32_t c, int32_t thrX, int32_t thrY, int32_t zeroY, int32_t endY) {

@@ -26,10 +26,15 @@ void EditorFixture::SetUp() {
     // A copy of the library in the test's own folder: the editor finds no installer
     // value and keeps its configuration beside the library, so that tests running at
     // the same time never share a file and the machine's registry stays untouched.
+    // A test run again in the same process finds its copy still loaded (the library
+    // stays loaded: its control class is registered in it) and uses it as it is.
     const std::string copy = folder + "KvMirelFx.wac";
-    ASSERT_TRUE(CopyFileA((ExecutableFolder() + "KvMirelFx.wac").c_str(), copy.c_str(), FALSE))
-        << "the built library beside the tests";
-    library = LoadLibraryA(copy.c_str());
+    library = GetModuleHandleA(copy.c_str());
+    if (library == nullptr) {
+        ASSERT_TRUE(CopyFileA((ExecutableFolder() + "KvMirelFx.wac").c_str(), copy.c_str(), FALSE))
+            << "the built library beside the tests";
+        library = LoadLibraryA(copy.c_str());
+    }
     ASSERT_NE(library, nullptr);
     EditorSetResourceModule(library);
     EditorDialog::failControlsForTest = false;

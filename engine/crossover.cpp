@@ -120,52 +120,174 @@ void Crossover::Design() {
 
 namespace {
 
-// The band-pass's fourth-order section for both channels, as BandSection: the input
-// history x and the output history y are four pairs each, newest first.
-struct PackedBandSection {
-    __m128d y[4];
-
-    __m128d Step(__m128d x0, const __m128d* x, const __m128d* fb) {
-        const __m128d two = _mm_set1_pd(2.0);
-        __m128d out = _mm_add_pd(_mm_sub_pd(x0, _mm_mul_pd(two, x[1])), x[3]);
-        out = _mm_add_pd(out, _mm_mul_pd(fb[3], y[0]));
-        out = _mm_add_pd(out, _mm_mul_pd(fb[2], y[1]));
-        out = _mm_add_pd(out, _mm_mul_pd(fb[1], y[2]));
-        out = _mm_add_pd(out, _mm_mul_pd(fb[0], y[3]));
-        y[3] = y[2];
-        y[2] = y[1];
-        y[1] = y[0];
-        y[0] = out;
-        return out;
-    }
-};
-
-inline void PushPair(__m128d* history, __m128d x) {
-    history[3] = history[2];
-    history[2] = history[1];
-    history[1] = history[0];
-    history[0] = x;
-}
-
 // Lanes 0 and 1 repeated in 2 and 3, so the idle lanes hold nothing new.
 inline __m128 Both(__m128 v) { return _mm_movelh_ps(v, v); }
 
-// Running largest |x| of the rounded outputs of both lanes (lanes 0 and 1 of v). NaN
-// is passed over, as fmax does; the caller folds the result into the stored peak.
+// Running largest |x| of the rounded outputs, lane by lane. NaN is passed over, as fmax
+// does; the caller folds the lanes into the stored peak.
 inline __m128 RaisePeak(__m128 peak, __m128 v) {
     const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
     return _mm_max_ps(magnitude, peak);
 }
 
-// The stored peak raised by a block's largest value, with fmax's rules: a block of
-// nothing but NaN (or of no samples) leaves it, and a stored NaN gives way.
+// The stored peak raised by the largest of a block's four peak lanes, with fmax's
+// rules: a block of nothing but NaN (or of no samples) leaves it, and a stored NaN gives
+// way. The lanes hold no NaN and no negative value, so the order of the maxima is free.
 inline float FoldPeak(float stored, __m128 blockPeak) {
-    const __m128 other = _mm_shuffle_ps(blockPeak, blockPeak, _MM_SHUFFLE(1, 1, 1, 1));
-    const float largest = _mm_cvtss_f32(_mm_max_ss(blockPeak, other));
+    const __m128 half = _mm_max_ps(blockPeak, _mm_movehl_ps(blockPeak, blockPeak));
+    const __m128 other = _mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 1, 1, 1));
+    const float largest = _mm_cvtss_f32(_mm_max_ss(half, other));
     if (largest == -std::numeric_limits<float>::infinity()) {
         return stored;
     }
     return std::fmax(stored, largest);
+}
+
+// Four pairs rounded and stored as four frames, both channels' magnitudes raised into
+// peak.
+inline __m128 StoreFourWithPeak(__m128d v0, __m128d v1, __m128d v2, __m128d v3, float* left,
+                                float* right, __m128 peak) {
+    __m128 r;
+    const __m128 l = StoreFour(v0, v1, v2, v3, left, right, &r);
+    return RaisePeak(RaisePeak(peak, l), r);
+}
+
+// An output scaled by its band's gain, or as it is where every gain is 1.
+template <bool Unity>
+inline __m128d Scaled(__m128d gain, __m128d v) {
+    return Unity ? v : _mm_mul_pd(gain, v);
+}
+
+// Two bands: the low-pass and the high-pass squared sections over a block, both on the
+// same input; x1 and x2 are x[n-1] and x[n-2] at the start. The outputs, scaled by their
+// gains, go to first/second and their running peaks to the two peak registers.
+template <bool Unity>
+void RunTwoBands(PackedSection& lowState, PackedSection& highState, __m128d x1, __m128d x2,
+                __m128d lowGain, __m128d highGain, const float* inL, const float* inR,
+                float* firstL, float* firstR, float* secondL, float* secondR, uint32_t n,
+                __m128* firstPeakOut, __m128* secondPeakOut) {
+    PackedSection low = lowState;
+    PackedSection high = highState;
+    __m128 firstPeak = *firstPeakOut;
+    __m128 secondPeak = *secondPeakOut;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128d x[4];
+        LoadFour(inL + i, inR + i, x);
+        const __m128d l0 = Scaled<Unity>(lowGain, low.Step(x[0], x1, x2));
+        const __m128d h0 = Scaled<Unity>(highGain, high.Step(x[0], x1, x2));
+        const __m128d l1 = Scaled<Unity>(lowGain, low.Step(x[1], x[0], x1));
+        const __m128d h1 = Scaled<Unity>(highGain, high.Step(x[1], x[0], x1));
+        const __m128d l2 = Scaled<Unity>(lowGain, low.Step(x[2], x[1], x[0]));
+        const __m128d h2 = Scaled<Unity>(highGain, high.Step(x[2], x[1], x[0]));
+        const __m128d l3 = Scaled<Unity>(lowGain, low.Step(x[3], x[2], x[1]));
+        const __m128d h3 = Scaled<Unity>(highGain, high.Step(x[3], x[2], x[1]));
+        x1 = x[3];
+        x2 = x[2];
+        firstPeak = StoreFourWithPeak(l0, l1, l2, l3, firstL + i, firstR + i, firstPeak);
+        secondPeak = StoreFourWithPeak(h0, h1, h2, h3, secondL + i, secondR + i, secondPeak);
+    }
+    for (; i < n; ++i) {
+        const __m128d x = LoadPair(inL + i, inR + i);
+        const __m128d l = Scaled<Unity>(lowGain, low.Step(x, x1, x2));
+        const __m128d h = Scaled<Unity>(highGain, high.Step(x, x1, x2));
+        x2 = x1;
+        x1 = x;
+        firstPeak = RaisePeak(firstPeak, Both(StoreRounded(l, firstL + i, firstR + i)));
+        secondPeak = RaisePeak(secondPeak, Both(StoreRounded(h, secondL + i, secondR + i)));
+    }
+    lowState = low;
+    highState = high;
+    *firstPeakOut = firstPeak;
+    *secondPeakOut = secondPeak;
+}
+
+// The band-pass's two fourth-order sections for both channels, as the per-channel
+// form's: the first filters the input x, the second inverseGainSquared times the first's
+// output. Histories newest first: x, the first's outputs y, the second's inputs u and
+// outputs z.
+struct PackedBand {
+    __m128d x[4], y[4], u[4], z[4];
+
+    static __m128d Section(__m128d x0, const __m128d* x, const __m128d* y, const __m128d* fb) {
+        const __m128d two = _mm_set1_pd(2.0);
+        __m128d out = _mm_add_pd(_mm_sub_pd(x0, _mm_mul_pd(two, x[1])), x[3]);
+        out = _mm_add_pd(out, _mm_mul_pd(fb[3], y[0]));
+        out = _mm_add_pd(out, _mm_mul_pd(fb[2], y[1]));
+        out = _mm_add_pd(out, _mm_mul_pd(fb[1], y[2]));
+        return _mm_add_pd(out, _mm_mul_pd(fb[0], y[3]));
+    }
+
+    static void Push(__m128d* history, __m128d v) {
+        history[3] = history[2];
+        history[2] = history[1];
+        history[1] = history[0];
+        history[0] = v;
+    }
+
+    __m128d Step(__m128d x0, __m128d igs, const __m128d* fb) {
+        const __m128d first = Section(x0, x, y, fb);
+        const __m128d in = _mm_mul_pd(igs, first);
+        const __m128d out = Section(in, u, z, fb);
+        Push(x, x0);
+        Push(y, first);
+        Push(u, in);
+        Push(z, out);
+        return out;
+    }
+};
+
+// Three bands over a block, frame by frame: the recurrences of the five sections are
+// independent of each other from one sample to the next, so interleaved they overlap
+// their latencies; four frames at a time share the loads, conversions and stores.
+template <bool Unity>
+void RunThreeBands(PackedSection& lowState, PackedSection& highState, PackedBand& bandState,
+            __m128d lowGain, __m128d highGain, __m128d igs, const __m128d* fbIn,
+            const float* inL, const float* inR, float* lowL, float* lowR, float* midL,
+            float* midR, float* highL, float* highR, uint32_t n, __m128* lowPeakOut,
+            __m128* highPeakOut) {
+    PackedSection low = lowState;
+    PackedSection high = highState;
+    PackedBand band = bandState;
+    const __m128d fb[4] = {fbIn[0], fbIn[1], fbIn[2], fbIn[3]};
+    __m128 lowPeak = *lowPeakOut;
+    __m128 highPeak = *highPeakOut;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128d x[4];
+        LoadFour(inL + i, inR + i, x);
+        __m128d l[4], m[4], h[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            l[k] = Scaled<Unity>(lowGain, low.Step(x[k], band.x[0], band.x[1]));
+            h[k] = Scaled<Unity>(highGain, high.Step(x[k], band.x[0], band.x[1]));
+            m[k] = band.Step(x[k], igs, fb);
+        }
+        lowPeak = StoreFourWithPeak(l[0], l[1], l[2], l[3], lowL + i, lowR + i, lowPeak);
+        __m128 r;
+        StoreFour(m[0], m[1], m[2], m[3], midL + i, midR + i, &r);
+        highPeak = StoreFourWithPeak(h[0], h[1], h[2], h[3], highL + i, highR + i, highPeak);
+    }
+    for (; i < n; ++i) {
+        const __m128d x = LoadPair(inL + i, inR + i);
+        const __m128d l = Scaled<Unity>(lowGain, low.Step(x, band.x[0], band.x[1]));
+        const __m128d h = Scaled<Unity>(highGain, high.Step(x, band.x[0], band.x[1]));
+        StoreRounded(band.Step(x, igs, fb), midL + i, midR + i);
+        lowPeak = RaisePeak(lowPeak, Both(StoreRounded(l, lowL + i, lowR + i)));
+        highPeak = RaisePeak(highPeak, Both(StoreRounded(h, highL + i, highR + i)));
+    }
+    lowState = low;
+    highState = high;
+    bandState = band;
+    *lowPeakOut = lowPeak;
+    *highPeakOut = highPeak;
+}
+
+// The input history x[n-1] .. x[n-4] after a block of n, from the one before it.
+void AdvanceInput(__m128d* history, const float* inL, const float* inR, uint32_t n) {
+    for (uint32_t i = n > 4 ? n - 4 : 0; i < n; ++i) {
+        PackedBand::Push(history, LoadPair(inL + i, inR + i));
+    }
 }
 
 }  // namespace
@@ -195,7 +317,7 @@ void Crossover::Process(const float* inL, const float* inR, float* lowL, float* 
             highL[i] = highR[i] = 0.0f;
             lowPeak = RaisePeak(lowPeak, Both(l));
         }
-        peaks[0] = FoldPeak(peaks[0], _mm_movelh_ps(lowPeak, lowPeak));
+        peaks[0] = FoldPeak(peaks[0], lowPeak);
         return;
     }
 
@@ -204,54 +326,52 @@ void Crossover::Process(const float* inL, const float* inR, float* lowL, float* 
     ChannelMemory& b = memory_[1];
     PackedSection low = Pack(a.low, b.low, lowPass_, 2.0);
     PackedSection high = Pack(a.high, b.high, highPass_, -2.0);
-    __m128d input[4], bandIn[4], fb[4];
-    PackedBandSection bandFirst, bandSecond;
+    PackedBand band;
+    __m128d fb[4];
     for (int k = 0; k < 4; ++k) {
-        input[k] = PairOf(a.input[k], b.input[k]);
-        bandIn[k] = PairOf(a.bandSecondIn[k], b.bandSecondIn[k]);
-        bandFirst.y[k] = PairOf(a.bandFirstOut[k], b.bandFirstOut[k]);
-        bandSecond.y[k] = PairOf(a.bandSecondOut[k], b.bandSecondOut[k]);
+        band.x[k] = PairOf(a.input[k], b.input[k]);
+        band.u[k] = PairOf(a.bandSecondIn[k], b.bandSecondIn[k]);
+        band.y[k] = PairOf(a.bandFirstOut[k], b.bandFirstOut[k]);
+        band.z[k] = PairOf(a.bandSecondOut[k], b.bandSecondOut[k]);
         fb[k] = _mm_set1_pd(bandFeedback_[k]);
     }
-    const __m128d igs = _mm_set1_pd(bandPass_.inverseGainSquared);
     const __m128d lg = _mm_set1_pd(lowGain);
     const __m128d hg = _mm_set1_pd(highGain);
+    // A gain of exactly 1 is left out: the filters' outputs are never signalling NaNs,
+    // so multiplying by 1 would give the same bits.
+    const bool unity = lowGain == 1.0f && highGain == 1.0f;
 
     if (mode == Mode::ThreeBands) {
-        for (uint32_t i = 0; i < n; ++i) {
-            const __m128d x = LoadPair(inL + i, inR + i);
-            const __m128d l = _mm_mul_pd(lg, low.Step(x, input[0], input[1]));
-            const __m128d first = bandFirst.Step(x, input, fb);
-            const __m128d in = _mm_mul_pd(igs, first);
-            const __m128d m = bandSecond.Step(in, bandIn, fb);
-            PushPair(bandIn, in);
-            const __m128d h = _mm_mul_pd(hg, high.Step(x, input[0], input[1]));
-            PushPair(input, x);
-            lowPeak = RaisePeak(lowPeak, Both(StoreRounded(l, lowL + i, lowR + i)));
-            StoreRounded(m, midL + i, midR + i);
-            highPeak = RaisePeak(highPeak, Both(StoreRounded(h, highL + i, highR + i)));
+        const __m128d igs = _mm_set1_pd(bandPass_.inverseGainSquared);
+        if (unity) {
+            RunThreeBands<true>(low, high, band, lg, hg, igs, fb, inL, inR, lowL, lowR, midL,
+                                midR, highL, highR, n, &lowPeak, &highPeak);
+        } else {
+            RunThreeBands<false>(low, high, band, lg, hg, igs, fb, inL, inR, lowL, lowR, midL,
+                                 midR, highL, highR, n, &lowPeak, &highPeak);
         }
-        peaks[1] = FoldPeak(peaks[1], _mm_movelh_ps(highPeak, highPeak));
+        peaks[1] = FoldPeak(peaks[1], highPeak);
     } else {
         // Two bands: the low band and, as the mid band, the high-pass at the low cutoff.
-        for (uint32_t i = 0; i < n; ++i) {
-            const __m128d x = LoadPair(inL + i, inR + i);
-            const __m128d l = _mm_mul_pd(lg, low.Step(x, input[0], input[1]));
-            const __m128d m = _mm_mul_pd(hg, high.Step(x, input[0], input[1]));
-            PushPair(input, x);
-            lowPeak = RaisePeak(lowPeak, Both(StoreRounded(l, lowL + i, lowR + i)));
-            StoreRounded(m, midL + i, midR + i);
-            highL[i] = highR[i] = 0.0f;
+        if (unity) {
+            RunTwoBands<true>(low, high, band.x[0], band.x[1], lg, hg, inL, inR, lowL, lowR, midL,
+                              midR, n, &lowPeak, &highPeak);
+        } else {
+            RunTwoBands<false>(low, high, band.x[0], band.x[1], lg, hg, inL, inR, lowL, lowR,
+                               midL, midR, n, &lowPeak, &highPeak);
         }
+        AdvanceInput(band.x, inL, inR, n);
+        std::memset(highL, 0, sizeof(float) * n);
+        std::memset(highR, 0, sizeof(float) * n);
     }
-    peaks[0] = FoldPeak(peaks[0], _mm_movelh_ps(lowPeak, lowPeak));
+    peaks[0] = FoldPeak(peaks[0], lowPeak);
 
     Unpack(low, a.low, b.low);
     Unpack(high, a.high, b.high);
     for (int k = 0; k < 4; ++k) {
-        StorePair(input[k], a.input[k], b.input[k]);
-        StorePair(bandIn[k], a.bandSecondIn[k], b.bandSecondIn[k]);
-        StorePair(bandFirst.y[k], a.bandFirstOut[k], b.bandFirstOut[k]);
-        StorePair(bandSecond.y[k], a.bandSecondOut[k], b.bandSecondOut[k]);
+        StorePair(band.x[k], a.input[k], b.input[k]);
+        StorePair(band.u[k], a.bandSecondIn[k], b.bandSecondIn[k]);
+        StorePair(band.y[k], a.bandFirstOut[k], b.bandFirstOut[k]);
+        StorePair(band.z[k], a.bandSecondOut[k], b.bandSecondOut[k]);
     }
 }

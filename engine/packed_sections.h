@@ -85,3 +85,29 @@ inline __m128 StoreRounded(__m128d v, float* left, float* right) {
     _mm_store_ss(right, _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1)));
     return f;
 }
+
+// Four frames of left and right floats as four double pairs, frame 0 first.
+inline void LoadFour(const float* left, const float* right, __m128d x[4]) {
+    const __m128 l = _mm_loadu_ps(left);
+    const __m128 r = _mm_loadu_ps(right);
+    const __m128 front = _mm_unpacklo_ps(l, r);  // l0 r0 l1 r1
+    const __m128 back = _mm_unpackhi_ps(l, r);   // l2 r2 l3 r3
+    x[0] = _mm_cvtps_pd(front);
+    x[1] = _mm_cvtps_pd(_mm_movehl_ps(front, front));
+    x[2] = _mm_cvtps_pd(back);
+    x[3] = _mm_cvtps_pd(_mm_movehl_ps(back, back));
+}
+
+// Four double pairs rounded to floats, each value as StoreRounded rounds it, and stored
+// as four left and four right floats. Returns the left floats; *rightOut the right ones.
+inline __m128 StoreFour(__m128d v0, __m128d v1, __m128d v2, __m128d v3, float* left,
+                        float* right, __m128* rightOut) {
+    const __m128 front = _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1));  // l0 r0 l1 r1
+    const __m128 back = _mm_movelh_ps(_mm_cvtpd_ps(v2), _mm_cvtpd_ps(v3));   // l2 r2 l3 r3
+    const __m128 l = _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 r = _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(left, l);
+    _mm_storeu_ps(right, r);
+    *rightOut = r;
+    return l;
+}

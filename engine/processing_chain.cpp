@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/engine.h"
 #include "engine/grow_arrays.h"
 
@@ -128,7 +130,17 @@ void Engine::ProcessMultiband(uint32_t n, float* left, float* right, const Param
     if (!saturatorBypass) {
         saturator_.Process(highLeft_, highRight_, n);
     }
-    for (uint32_t i = 0; i < n; ++i) {
+    // The bands summed back, four samples at a time, each channel in its own order.
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(highLeft_ + i), _mm_loadu_ps(lowLeft_ + i)),
+                                    _mm_loadu_ps(midLeft_ + i));
+        const __m128 r = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(midRight_ + i), _mm_loadu_ps(highRight_ + i)),
+                                    _mm_loadu_ps(lowRight_ + i));
+        _mm_storeu_ps(left + i, l);
+        _mm_storeu_ps(right + i, r);
+    }
+    for (; i < n; ++i) {
         left[i] = (highLeft_[i] + lowLeft_[i]) + midLeft_[i];
         right[i] = (midRight_[i] + highRight_[i]) + lowRight_[i];
     }

@@ -361,8 +361,9 @@ void Crossover::Process(const float* inL, const float* inR, float* lowL, float* 
                                midL, midR, n, &lowPeak, &highPeak);
         }
         AdvanceInput(band.x, inL, inR, n);
-        std::memset(highL, 0, sizeof(float) * n);
-        std::memset(highR, 0, sizeof(float) * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            highL[i] = highR[i] = 0.0f;
+        }
     }
     peaks[0] = FoldPeak(peaks[0], lowPeak);
 

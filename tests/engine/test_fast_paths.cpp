@@ -21,6 +21,7 @@
 #include "platform/dsp_kit.h"
 #include "tests/support/fast_path_signals.h"
 #include "tests/support/straightforward.h"
+#include "tests/support/test_engine.h"
 
 namespace {
 
@@ -439,6 +440,73 @@ TEST(FastPaths, CrossoverInDoubleLanesMatchesChannelByChannelBands) {
                     ASSERT_TRUE(SameBits(f[k].data(), r[k].data(), n)) << "band output " << k << ", " << n;
                 }
                 ASSERT_TRUE(SameBits(fastPeaks, referencePeaks, 2));
+            },
+            set);
+    }
+}
+
+// ---- multiband stage ----
+
+// The stage alone in an engine (bass compressor bypassed, unit input and output gains)
+// against the reference crossover, the sign-branch saturator and the plain sum.
+TEST(FastPaths, MultibandStageMatchesReferenceBandsAndSum) {
+    std::mt19937 rng(81);
+    for (uint32_t rate : {8000u, 44100u, 192000u}) {
+        TestEngine fast;
+        fast.SetStereoFormat(rate);
+        ASSERT_EQ(0, fast.PrepareStreaming());
+        for (int32_t k = 0; k < 7; ++k) {
+            fast.SetOrder(k, k == 0 ? COMPONENT_MULTIBAND : static_cast<ComponentId>(9), false);
+        }
+        fast.SetFloat(PARAM_INPUT_GAIN, 0.0f, false);
+        fast.SetFloat(PARAM_OUTPUT_GAIN, 0.0f, false);
+        fast.SetSwitch(SWITCH_BASS_COMPRESSOR_BYPASS, true, false);
+        straightforward::Crossover crossover;
+        crossover.SetSampleRate(rate);
+        bool saturate = true;
+        float drive = 1.0f, wet = 1.0f, dry = 0.0f;
+        auto set = [&](std::mt19937& g) {
+            const float low = LogUniform(g, 20.0f, 800.0f), high = LogUniform(g, 1000.0f, 20000.0f);
+            const float db = g() % 4 == 0 ? 0.0f : Uniform(g, 0.0f, 15.0f);
+            const float percent = Uniform(g, 0.0f, 100.0f);
+            saturate = g() % 3 != 0;
+            fast.SetFloat(PARAM_BASS_CUTOFF, low, false);
+            fast.SetFloat(PARAM_SATURATION_CUTOFF, high, false);
+            fast.SetFloat(PARAM_SATURATION_AMOUNT, db, false);
+            fast.SetFloat(PARAM_SATURATION_WET, percent, false);
+            fast.SetSwitch(SWITCH_SATURATOR_BYPASS, !saturate, false);
+            crossover.SetLowCutoff(low);
+            crossover.SetHighCutoff(high);
+            drive = static_cast<float>(std::pow(10.0, db * 0.05));
+            wet = static_cast<float>(percent * 0.01);
+            dry = 1.0f - wet;
+        };
+        set(rng);
+        std::vector<float> outL, outR, band[6];
+        CompareStereo(
+            rate == 44100 ? fast_path::EveryBlockLength() : fast_path::SomeBlockLengths(rng, 40), rng,
+            [&](float* l, float* r, uint32_t n) {
+                // One spare element each, so that an empty block still passes real arrays.
+                outL.assign(n + 1, 3.0f);
+                outR.assign(n + 1, 3.0f);
+                float spare[2] = {0, 0};
+                ASSERT_EQ(n, fast.Process(n, n ? l : spare, n ? r : spare + 1, outL.data(), outR.data()));
+                std::copy(outL.begin(), outL.begin() + n, l);
+                std::copy(outR.begin(), outR.begin() + n, r);
+            },
+            [&](float* l, float* r, uint32_t n) {
+                for (auto& v : band) {
+                    v.assign(n, 3.0f);
+                }
+                float peaks[2] = {0, 0};
+                crossover.Process(l, r, band[0].data(), band[1].data(), band[2].data(), band[3].data(),
+                                  band[4].data(), band[5].data(), peaks, n, true, !saturate);
+                if (saturate) {
+                    straightforward::Saturate(band[4].data(), n, drive, wet, dry);
+                    straightforward::Saturate(band[5].data(), n, drive, wet, dry);
+                }
+                straightforward::MultibandSum(band[0].data(), band[1].data(), band[2].data(),
+                                              band[3].data(), band[4].data(), band[5].data(), l, r, n);
             },
             set);
     }

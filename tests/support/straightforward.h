@@ -467,4 +467,14 @@ private:
     Memory memory_[2];
 };
 
+// The multiband stage's bands summed back, sample by sample, in each channel's order.
+inline void MultibandSum(const float* lowL, const float* lowR, const float* midL,
+                         const float* midR, const float* highL, const float* highR, float* left,
+                         float* right, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        left[i] = (highL[i] + lowL[i]) + midL[i];
+        right[i] = (midR[i] + highR[i]) + lowR[i];
+    }
+}
+
 }  // namespace straightforward

@@ -163,9 +163,9 @@ inline __m128d Scaled(__m128d gain, __m128d v) {
 // gains, go to first/second and their running peaks to the two peak registers.
 template <bool Unity>
 void RunTwoBands(PackedSection& lowState, PackedSection& highState, __m128d x1, __m128d x2,
-                __m128d lowGain, __m128d highGain, const float* inL, const float* inR,
-                float* firstL, float* firstR, float* secondL, float* secondR, uint32_t n,
-                __m128* firstPeakOut, __m128* secondPeakOut) {
+                 __m128d lowGain, __m128d highGain, const float* inL, const float* inR,
+                 float* firstL, float* firstR, float* secondL, float* secondR, uint32_t n,
+                 __m128* firstPeakOut, __m128* secondPeakOut) {
     PackedSection low = lowState;
     PackedSection high = highState;
     __m128 firstPeak = *firstPeakOut;
@@ -237,15 +237,15 @@ struct PackedBand {
     }
 };
 
-// Three bands over a block, frame by frame: the recurrences of the five sections are
-// independent of each other from one sample to the next, so interleaved they overlap
-// their latencies; four frames at a time share the loads, conversions and stores.
+// Three bands over a block, frame by frame. The sections' recurrences do not depend on
+// each other, so run interleaved their latencies overlap (as separate passes they would
+// add up); four frames at a time share the loads, conversions and stores.
 template <bool Unity>
 void RunThreeBands(PackedSection& lowState, PackedSection& highState, PackedBand& bandState,
-            __m128d lowGain, __m128d highGain, __m128d igs, const __m128d* fbIn,
-            const float* inL, const float* inR, float* lowL, float* lowR, float* midL,
-            float* midR, float* highL, float* highR, uint32_t n, __m128* lowPeakOut,
-            __m128* highPeakOut) {
+                   __m128d lowGain, __m128d highGain, __m128d igs, const __m128d* fbIn,
+                   const float* inL, const float* inR, float* lowL, float* lowR, float* midL,
+                   float* midR, float* highL, float* highR, uint32_t n, __m128* lowPeakOut,
+                   __m128* highPeakOut) {
     PackedSection low = lowState;
     PackedSection high = highState;
     PackedBand band = bandState;

@@ -64,11 +64,9 @@ void StereoWidener::Process(float* left, float* right, uint32_t n) {
 
 namespace {
 
-// Left and right of a frame, as float lanes 0 and 1, transposed with three more frames
-// into a vector of four lefts and one of four rights.
-inline void Transpose(__m128 f0, __m128 f1, __m128 f2, __m128 f3, __m128& left, __m128& right) {
-    const __m128 first = _mm_movelh_ps(f0, f1);   // l0 r0 l1 r1
-    const __m128 second = _mm_movelh_ps(f2, f3);  // l2 r2 l3 r3
+// Four lefts and four rights from two vectors of two frames each (l0 r0 l1 r1 and
+// l2 r2 l3 r3).
+inline void Transpose(__m128 first, __m128 second, __m128& left, __m128& right) {
     left = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
     right = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
 }
@@ -107,14 +105,18 @@ void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
         const __m128 r4 = _mm_loadu_ps(right + i);
         const __m128 first = _mm_unpacklo_ps(l4, r4);   // l0 r0 l1 r1
         const __m128 second = _mm_unpackhi_ps(l4, r4);  // l2 r2 l3 r3
-        __m128 lo[4], hi[4];
-        split(_mm_cvtps_pd(first), lo[0], hi[0]);
-        split(_mm_cvtps_pd(_mm_movehl_ps(first, first)), lo[1], hi[1]);
-        split(_mm_cvtps_pd(second), lo[2], hi[2]);
-        split(_mm_cvtps_pd(_mm_movehl_ps(second, second)), lo[3], hi[3]);
+        // Each pair of frames is packed as soon as it is split, so that few values
+        // wait in registers beside the filters' memory.
+        __m128 lo0, hi0, lo1, hi1;
+        split(_mm_cvtps_pd(first), lo0, hi0);
+        split(_mm_cvtps_pd(_mm_movehl_ps(first, first)), lo1, hi1);
+        const __m128 low01 = _mm_movelh_ps(lo0, lo1);  // l0 r0 l1 r1
+        const __m128 high01 = _mm_movelh_ps(hi0, hi1);
+        split(_mm_cvtps_pd(second), lo0, hi0);
+        split(_mm_cvtps_pd(_mm_movehl_ps(second, second)), lo1, hi1);
         __m128 lowA, lowB, highA, highB, a, b;
-        Transpose(lo[0], lo[1], lo[2], lo[3], lowA, lowB);
-        Transpose(hi[0], hi[1], hi[2], hi[3], highA, highB);
+        Transpose(low01, _mm_movelh_ps(lo0, lo1), lowA, lowB);
+        Transpose(high01, _mm_movelh_ps(hi0, hi1), highA, highB);
         Mix(lowA, lowB, highA, highB, scale, a, b);
         _mm_storeu_ps(left + i, a);
         _mm_storeu_ps(right + i, b);

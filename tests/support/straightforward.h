@@ -380,8 +380,8 @@ struct ImagingChain {
                 }
             }
         }
-        std::memcpy(outLeft, inLeft, sizeof(float) * n);
-        std::memcpy(outRight, inRight, sizeof(float) * n);
+        std::copy(inLeft, inLeft + n, outLeft);
+        std::copy(inRight, inRight + n, outRight);
         Raise(peaks[2], Gain(outLeft, n, values[PARAM_OUTPUT_GAIN]));
         Raise(peaks[3], Gain(outRight, n, values[PARAM_OUTPUT_GAIN]));
     }

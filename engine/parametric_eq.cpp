@@ -128,26 +128,67 @@ int32_t ParametricEq::ProcessChannel(float* buf, int32_t n, float* scratch, uint
 
 namespace {
 
-// One band's section for both channels: lanes 0 and 1 hold left and right, lanes 2 and
-// 3 repeat them, so the idle lanes never see values the working ones do not.
-struct StereoSection {
+// Two bands' sections for both channels: lanes 0 and 1 hold the first band's left and
+// right, lanes 2 and 3 the second band's. The second band runs one frame behind the
+// first, so that a step feeds it the first band's output of the step before.
+struct SectionPair {
     __m128 b0, b1, b2, a1, a2;
     __m128 m0, m1;
+
+    void Load(const NspIirState* states, uint32_t first) {
+        const NspIirSection& l0 = states[first].sections[0];
+        const NspIirSection& r0 = states[EQ_BAND_COUNT + first].sections[0];
+        const NspIirSection& l1 = states[first + 1].sections[0];
+        const NspIirSection& r1 = states[EQ_BAND_COUNT + first + 1].sections[0];
+        b0 = _mm_setr_ps(l0.b0, r0.b0, l1.b0, r1.b0);
+        b1 = _mm_setr_ps(l0.b1, r0.b1, l1.b1, r1.b1);
+        b2 = _mm_setr_ps(l0.b2, r0.b2, l1.b2, r1.b2);
+        a1 = _mm_setr_ps(l0.a1, r0.a1, l1.a1, r1.a1);
+        a2 = _mm_setr_ps(l0.a2, r0.a2, l1.a2, r1.a2);
+        m0 = _mm_setr_ps(l0.mem[0], r0.mem[0], l1.mem[0], r1.mem[0]);
+        m1 = _mm_setr_ps(l0.mem[1], r0.mem[1], l1.mem[1], r1.mem[1]);
+    }
+    void Store(NspIirState* states, uint32_t first) const {
+        float v0[4], v1[4];
+        _mm_storeu_ps(v0, m0);
+        _mm_storeu_ps(v1, m1);
+        NspIirSection* sections[4] = {&states[first].sections[0], &states[EQ_BAND_COUNT + first].sections[0],
+                                      &states[first + 1].sections[0],
+                                      &states[EQ_BAND_COUNT + first + 1].sections[0]};
+        for (int k = 0; k < 4; ++k) {
+            sections[k]->mem[0] = v0[k];
+            sections[k]->mem[1] = v1[k];
+        }
+    }
+    // One sample of each lane, in the kit's order of operations:
+    // y = b0 x + m0; m0 = (b1 x - a1 y) + m1; m1 = b2 x - a2 y.
+    __m128 Step(__m128 x) {
+        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), m0);
+        m0 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b1, x), _mm_mul_ps(a1, y)), m1);
+        m1 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
+        return y;
+    }
+    // The same where `live` is set; the other lanes' memory stays as it is.
+    __m128 Step(__m128 x, __m128 live) {
+        const __m128 old0 = m0, old1 = m1;
+        const __m128 y = Step(x);
+        m0 = _mm_or_ps(_mm_and_ps(live, m0), _mm_andnot_ps(live, old0));
+        m1 = _mm_or_ps(_mm_and_ps(live, m1), _mm_andnot_ps(live, old1));
+        return y;
+    }
 };
 
-inline __m128 Pair(float l, float r) { return _mm_setr_ps(l, r, l, r); }
-
-// One frame (x in lanes 0 and 1) through the four sections, in the kit's order of
-// operations: y = b0 x + m0; m0 = (b1 x - a1 y) + m1; m1 = b2 x - a2 y.
-inline __m128 Cascade(StereoSection* s, __m128 x) {
-    for (int b = 0; b < 4; ++b) {
-        const __m128 y = _mm_add_ps(_mm_mul_ps(s[b].b0, x), s[b].m0);
-        s[b].m0 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(s[b].b1, x), _mm_mul_ps(s[b].a1, y)), s[b].m1);
-        s[b].m1 = _mm_sub_ps(_mm_mul_ps(s[b].b2, x), _mm_mul_ps(s[b].a2, y));
-        x = y;
-    }
-    return x;
+// The input of the four bands at one step, from the input frame (lanes 0 and 1 of
+// `in`) and the outputs of the step before: band k + 1 takes band k's output.
+inline __m128 FirstInput(__m128 in, __m128 yFirst) {
+    return _mm_shuffle_ps(in, yFirst, _MM_SHUFFLE(1, 0, 1, 0));
 }
+inline __m128 SecondInput(__m128 yFirst, __m128 ySecond) {
+    return _mm_shuffle_ps(yFirst, ySecond, _MM_SHUFFLE(1, 0, 3, 2));
+}
+
+// All ones when frame i lies inside 0..n-1.
+inline int32_t LiveMask(int32_t i, int32_t n) { return i >= 0 && i < n ? -1 : 0; }
 
 }  // namespace
 
@@ -167,47 +208,68 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
             return;
         }
     }
-    StereoSection s[EQ_BAND_COUNT];
-    for (uint32_t b = 0; b < EQ_BAND_COUNT; ++b) {
-        const NspIirSection& l = states_[0][b].sections[0];
-        const NspIirSection& r = states_[1][b].sections[0];
-        s[b].b0 = Pair(l.b0, r.b0);
-        s[b].b1 = Pair(l.b1, r.b1);
-        s[b].b2 = Pair(l.b2, r.b2);
-        s[b].a1 = Pair(l.a1, r.a1);
-        s[b].a2 = Pair(l.a2, r.a2);
-        s[b].m0 = Pair(l.mem[0], r.mem[0]);
-        s[b].m1 = Pair(l.mem[1], r.mem[1]);
+    // The bands as a pipeline: at step s band k works on frame s - k, so that each step
+    // has all four bands' work ready at once, two bands in each of two vectors. Every
+    // lane does the arithmetic of its band and channel in the per-sample order; only the
+    // steps at both ends, where some band has no frame, keep those bands' memory.
+    SectionPair first, second;  // bands 0 and 1, bands 2 and 3
+    first.Load(&states_[0][0], 0);
+    second.Load(&states_[0][0], 2);
+    __m128 yFirst = _mm_setzero_ps();
+    __m128 ySecond = _mm_setzero_ps();
+    auto edgeStep = [&](int32_t step) {
+        const __m128 in = step < n ? _mm_setr_ps(left[step], right[step], 0.0f, 0.0f) : _mm_setzero_ps();
+        const int32_t k0 = LiveMask(step, n), k1 = LiveMask(step - 1, n);
+        const int32_t k2 = LiveMask(step - 2, n), k3 = LiveMask(step - 3, n);
+        const __m128 x0 = FirstInput(in, yFirst);
+        const __m128 x1 = SecondInput(yFirst, ySecond);
+        yFirst = first.Step(x0, _mm_castsi128_ps(_mm_setr_epi32(k0, k0, k1, k1)));
+        ySecond = second.Step(x1, _mm_castsi128_ps(_mm_setr_epi32(k2, k2, k3, k3)));
+        if (k3 != 0) {
+            _mm_store_ss(left + step - 3, _mm_movehl_ps(ySecond, ySecond));
+            _mm_store_ss(right + step - 3, _mm_shuffle_ps(ySecond, ySecond, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    };
+    int32_t step = 0;
+    for (; step < 3 && step < n; ++step) {
+        edgeStep(step);
     }
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 l4 = _mm_loadu_ps(left + i);
-        const __m128 r4 = _mm_loadu_ps(right + i);
+    // Four steps a time: frames step..step+3 in, frames step-3..step out. The frames
+    // written are all read already, so the block can be processed in place.
+    for (; step + 4 <= n; step += 4) {
+        const __m128 l4 = _mm_loadu_ps(left + step);
+        const __m128 r4 = _mm_loadu_ps(right + step);
         const __m128 lo = _mm_unpacklo_ps(l4, r4);  // l0 r0 l1 r1
         const __m128 hi = _mm_unpackhi_ps(l4, r4);  // l2 r2 l3 r3
-        const __m128 y0 = Cascade(s, _mm_movelh_ps(lo, lo));
-        const __m128 y1 = Cascade(s, _mm_movehl_ps(lo, lo));
-        const __m128 y2 = Cascade(s, _mm_movelh_ps(hi, hi));
-        const __m128 y3 = Cascade(s, _mm_movehl_ps(hi, hi));
-        const __m128 a = _mm_movelh_ps(y0, y1);  // l0 r0 l1 r1
-        const __m128 c = _mm_movelh_ps(y2, y3);  // l2 r2 l3 r3
-        _mm_storeu_ps(left + i, _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + i, _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1)));
+        __m128 x1 = SecondInput(yFirst, ySecond);
+        yFirst = first.Step(FirstInput(lo, yFirst));
+        const __m128 y0 = ySecond = second.Step(x1);
+        x1 = SecondInput(yFirst, ySecond);
+        yFirst = first.Step(_mm_shuffle_ps(lo, yFirst, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 y1 = ySecond = second.Step(x1);
+        x1 = SecondInput(yFirst, ySecond);
+        yFirst = first.Step(FirstInput(hi, yFirst));
+        const __m128 y2 = ySecond = second.Step(x1);
+        x1 = SecondInput(yFirst, ySecond);
+        yFirst = first.Step(_mm_shuffle_ps(hi, yFirst, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 y3 = ySecond = second.Step(x1);
+        const __m128 out01 = _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(3, 2, 3, 2));  // l r l r
+        const __m128 out23 = _mm_shuffle_ps(y2, y3, _MM_SHUFFLE(3, 2, 3, 2));
+        _mm_storeu_ps(left + step - 3, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + step - 3, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    for (; i < n; ++i) {
-        const __m128 y = Cascade(s, Pair(left[i], right[i]));
-        left[i] = _mm_cvtss_f32(y);
-        right[i] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+    for (; step < n; ++step) {
+        const __m128 x1 = SecondInput(yFirst, ySecond);
+        yFirst = first.Step(FirstInput(_mm_setr_ps(left[step], right[step], 0.0f, 0.0f), yFirst));
+        ySecond = second.Step(x1);
+        _mm_store_ss(left + step - 3, _mm_movehl_ps(ySecond, ySecond));
+        _mm_store_ss(right + step - 3, _mm_shuffle_ps(ySecond, ySecond, _MM_SHUFFLE(3, 3, 3, 3)));
     }
-    for (uint32_t b = 0; b < EQ_BAND_COUNT; ++b) {
-        float m0[4], m1[4];
-        _mm_storeu_ps(m0, s[b].m0);
-        _mm_storeu_ps(m1, s[b].m1);
-        states_[0][b].sections[0].mem[0] = m0[0];
-        states_[0][b].sections[0].mem[1] = m1[0];
-        states_[1][b].sections[0].mem[0] = m0[1];
-        states_[1][b].sections[0].mem[1] = m1[1];
+    for (; step < n + 3; ++step) {
+        edgeStep(step);
     }
+    first.Store(&states_[0][0], 0);
+    second.Store(&states_[0][0], 2);
 }
 
 size_t FormatDspKitError(char* text, size_t size, const char* function, const char* file,

@@ -12,17 +12,39 @@ namespace {
 // The gain of a level in dB, computed in double and rounded to float once per block.
 float GainOf(float db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
 
-// Applies g in place and returns the largest |x| of the result.
-float ApplyGain(float* buf, uint32_t n, float g) {
-    float peak = 0.0f;
-    for (uint32_t i = 0; i < n; ++i) {
-        buf[i] *= g;
-        const float a = std::fabs(buf[i]);
-        if (a > peak) {
-            peak = a;
-        }
+// Multiplies both channels by g, from `from` into `to` (the same arrays for in place),
+// and raises peaks[0] and peaks[1] to the largest |x| of each channel's result. As in
+// the per-sample form `if (a > peak) peak = a`, a NaN never becomes the peak: SSE's max
+// of (a, peak) is exactly that comparison, and since no lane's peak is ever NaN the
+// lanes' maximum is the same value whatever order they are combined in.
+void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
+               uint32_t n, float g, float peaks[2]) {
+    const __m128 g4 = _mm_set1_ps(g);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peakL = _mm_setzero_ps();
+    __m128 peakR = _mm_setzero_ps();
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_mul_ps(_mm_loadu_ps(fromLeft + i), g4);
+        const __m128 r = _mm_mul_ps(_mm_loadu_ps(fromRight + i), g4);
+        _mm_storeu_ps(toLeft + i, l);
+        _mm_storeu_ps(toRight + i, r);
+        peakL = _mm_max_ps(_mm_and_ps(l, magnitude), peakL);
+        peakR = _mm_max_ps(_mm_and_ps(r, magnitude), peakR);
     }
-    return peak;
+    for (; i < n; ++i) {
+        const __m128 l = _mm_mul_ss(_mm_load_ss(fromLeft + i), g4);
+        const __m128 r = _mm_mul_ss(_mm_load_ss(fromRight + i), g4);
+        _mm_store_ss(toLeft + i, l);
+        _mm_store_ss(toRight + i, r);
+        // Lanes 1 to 3 of l and r are zeros, which leave those lanes' peaks as they are.
+        peakL = _mm_max_ps(_mm_and_ps(l, magnitude), peakL);
+        peakR = _mm_max_ps(_mm_and_ps(r, magnitude), peakR);
+    }
+    const __m128 both = _mm_max_ps(_mm_unpacklo_ps(peakL, peakR), _mm_unpackhi_ps(peakL, peakR));
+    const __m128 folded = _mm_max_ps(both, _mm_movehl_ps(both, both));  // lanes 0, 1: left, right
+    peaks[0] = _mm_cvtss_f32(folded);
+    peaks[1] = _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
 // The denormal offset's sign for a counter value: subtract for 0..127, add for 128..255.
@@ -52,9 +74,10 @@ uint32_t Engine::Process(uint32_t n, float* inLeft, float* inRight, float* outLe
     }
 
     processed_.store(true, std::memory_order_release);
-    const float inputGain = GainOf(p.values[PARAM_INPUT_GAIN]);
-    RaisePeak(peaks_.inputLeft, ApplyGain(inLeft, n, inputGain));
-    RaisePeak(peaks_.inputRight, ApplyGain(inRight, n, inputGain));
+    float peaks[2];
+    ApplyGain(inLeft, inRight, inLeft, inRight, n, GainOf(p.values[PARAM_INPUT_GAIN]), peaks);
+    RaisePeak(peaks_.inputLeft, peaks[0]);
+    RaisePeak(peaks_.inputRight, peaks[1]);
 
     if (!EnsureScratch(n)) {
         return 0;
@@ -100,14 +123,14 @@ uint32_t Engine::Process(uint32_t n, float* inLeft, float* inRight, float* outLe
             break;
         }
     }
-    if (cur == 0) {
-        std::memcpy(outLeft, inLeft, sizeof(float) * n);
-        std::memcpy(outRight, inRight, sizeof(float) * n);
-    }
-
-    const float outputGain = GainOf(p.values[PARAM_OUTPUT_GAIN]);
-    RaisePeak(peaks_.outputLeft, ApplyGain(outLeft, n, outputGain));
-    RaisePeak(peaks_.outputRight, ApplyGain(outRight, n, outputGain));
+    // A result still in the input pair is copied to the output pair by the output
+    // gain itself: the copy is exact, so the product is the same as copy, then gain.
+    const float* resultLeft = left[cur];
+    const float* resultRight = right[cur];
+    ApplyGain(resultLeft, resultRight, outLeft, outRight, n, GainOf(p.values[PARAM_OUTPUT_GAIN]),
+              peaks);
+    RaisePeak(peaks_.outputLeft, peaks[0]);
+    RaisePeak(peaks_.outputRight, peaks[1]);
     return n;
 }
 
@@ -147,39 +170,59 @@ void Engine::ProcessMultiband(uint32_t n, float* left, float* right, const Param
 }
 
 void Engine::ProcessImaging(uint32_t n, float* left, float* right, const ParamSet& p) {
-    if (p.switches[SWITCH_SWAP_CHANNELS]) {
-        for (uint32_t i = 0; i < n; ++i) {
-            const float t = left[i];
-            left[i] = right[i];
-            right[i] = t;
-        }
-    }
-    if (p.switches[SWITCH_INVERT_LEFT]) {
-        for (uint32_t i = 0; i < n; ++i) {
-            left[i] = -left[i];
-        }
-    }
-    if (p.switches[SWITCH_INVERT_RIGHT]) {
-        for (uint32_t i = 0; i < n; ++i) {
-            right[i] = -right[i];
-        }
-    }
+    // Swap, inverts and pan in one pass: each frame reads both channels before either is
+    // written, the inverts flip the sign bit of the (swapped) channel as negation does,
+    // and pan multiplies and then adds the offset, as separate passes would.
+    const bool swap = p.switches[SWITCH_SWAP_CHANNELS] != 0;
+    const float* fromLeft = swap ? right : left;
+    const float* fromRight = swap ? left : right;
+    const int32_t sign = static_cast<int32_t>(0x80000000u);
+    const __m128 flipLeft = _mm_castsi128_ps(_mm_set1_epi32(p.switches[SWITCH_INVERT_LEFT] ? sign : 0));
+    const __m128 flipRight = _mm_castsi128_ps(_mm_set1_epi32(p.switches[SWITCH_INVERT_RIGHT] ? sign : 0));
     // Pan always runs, so every sample receives the denormal offset.
     const float pan = p.values[PARAM_PAN];
     const float a = 1.0f - pan;
     const float b = 1.0f + pan;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float offset = DenormalOffset(imagingDenormalCounter_);
-        left[i] = a * left[i] + offset;
-        right[i] = b * right[i] + offset;
-        ++imagingDenormalCounter_;
+    const __m128 a4 = _mm_set1_ps(a);
+    const __m128 b4 = _mm_set1_ps(b);
+    // The offset is -ANTI_DENORMAL_OFFSET while the counter is below 128: its sign bit
+    // is the negative offset's, flipped by bit 7 of the counter (lane k at counter + k).
+    const __m128i negativeOffset = _mm_castps_si128(_mm_set1_ps(-ANTI_DENORMAL_OFFSET));
+    const __m128i bit7 = _mm_set1_epi32(128);
+    __m128i counters = _mm_add_epi32(_mm_set1_epi32(imagingDenormalCounter_), _mm_setr_epi32(0, 1, 2, 3));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 offset = _mm_castsi128_ps(
+            _mm_xor_si128(negativeOffset, _mm_slli_epi32(_mm_and_si128(counters, bit7), 24)));
+        const __m128 l = _mm_xor_ps(_mm_loadu_ps(fromLeft + i), flipLeft);
+        const __m128 r = _mm_xor_ps(_mm_loadu_ps(fromRight + i), flipRight);
+        _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(a4, l), offset));
+        _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(b4, r), offset));
+        counters = _mm_add_epi32(counters, _mm_set1_epi32(4));
     }
+    uint8_t counter = static_cast<uint8_t>(imagingDenormalCounter_ + i);
+    for (; i < n; ++i) {
+        const float offset = DenormalOffset(counter);
+        const __m128 l = _mm_xor_ps(_mm_load_ss(fromLeft + i), flipLeft);
+        const __m128 r = _mm_xor_ps(_mm_load_ss(fromRight + i), flipRight);
+        _mm_store_ss(left + i, _mm_add_ss(_mm_mul_ss(a4, l), _mm_set_ss(offset)));
+        _mm_store_ss(right + i, _mm_add_ss(_mm_mul_ss(b4, r), _mm_set_ss(offset)));
+        ++counter;
+    }
+    imagingDenormalCounter_ = counter;
     widener_.Process(left, right, n);
     if (p.switches[SWITCH_MIX_TO_MONO]) {
-        for (uint32_t i = 0; i < n; ++i) {
-            const float m = (left[i] + right[i]) * 0.5f;
-            left[i] = m;
-            right[i] = m;
+        const __m128 half = _mm_set1_ps(0.5f);
+        uint32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const __m128 m = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(left + k), _mm_loadu_ps(right + k)), half);
+            _mm_storeu_ps(left + k, m);
+            _mm_storeu_ps(right + k, m);
+        }
+        for (; k < n; ++k) {
+            const float m = (left[k] + right[k]) * 0.5f;
+            left[k] = m;
+            right[k] = m;
         }
     }
 }

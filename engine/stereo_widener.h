@@ -25,6 +25,8 @@ public:
     bool EnsureCapacity(uint32_t n);
     // In place. Never allocates: a block longer than the capacity runs in pieces, and
     // with no capacity at all (EnsureCapacity never succeeded) the block is left as it is.
+    // The split of each piece is mixed in registers as it is made, so the block arrays
+    // hold no values now; they remain as the capacity that bounds the pieces.
     void Process(float* left, float* right, uint32_t n);
 
     uint32_t Capacity() const { return capacity_; }

@@ -390,6 +390,83 @@ TEST(FastPaths, WidenerInDoubleLanesMatchesChannelByChannelSections) {
     }
 }
 
+// ---- imaging stage and the gains around the chain ----
+
+TEST(FastPaths, ImagingAndGainsInOnePassMatchSeparatePasses) {
+    std::mt19937 rng(81);
+    for (uint32_t rate : fast_path::RATES) {
+        TestEngine fast;
+        straightforward::ImagingChain reference;
+        fast.SetStereoFormat(rate);
+        fast.PrepareStreaming();
+        reference.widener.SetSampleRate(rate);
+        ParamSet start;
+        fast.GetParams(&start);
+        std::copy(start.values, start.values + FLOAT_PARAM_COUNT, reference.values);
+        std::copy(start.switches, start.switches + SWITCH_PARAM_COUNT, reference.switches);
+        auto value = [&](uint32_t k, float v) {
+            fast.SetFloat(static_cast<int32_t>(k), v, false);
+            reference.values[k] = v;
+        };
+        auto set = [&](std::mt19937& g) {
+            for (int32_t k = 0; k < 7; ++k) {
+                fast.SetOrder(k, static_cast<ComponentId>(-1), false);
+            }
+            // Now and then no stage at all: only the gains and the copy.
+            reference.imaging = g() % 5 != 0;
+            if (reference.imaging) {
+                fast.SetOrder(static_cast<int32_t>(g() % 7), COMPONENT_IMAGING, false);
+            }
+            for (uint32_t k : {SWITCH_IMAGING_BYPASS, SWITCH_MIX_TO_MONO, SWITCH_SWAP_CHANNELS,
+                               SWITCH_INVERT_LEFT, SWITCH_INVERT_RIGHT}) {
+                const bool on = g() % (k == SWITCH_IMAGING_BYPASS ? 6 : 2) == 0;
+                fast.SetSwitch(k, on, false);
+                reference.switches[k] = on;
+            }
+            value(PARAM_INPUT_GAIN, Uniform(g, -40.0f, 40.0f));
+            value(PARAM_OUTPUT_GAIN, Uniform(g, -40.0f, 40.0f));
+            value(PARAM_PAN, Uniform(g, -3.0f, 3.0f));
+            const float width = Uniform(g, -3.0f, 3.0f);
+            value(PARAM_WIDENING_AMOUNT, width);
+            reference.widener.width = width;
+            const float hz = LogUniform(g, 1.0f, 150000.0f);
+            value(PARAM_WIDENING_CUTOFF, hz);
+            reference.widener.SetCutoff(hz);
+        };
+        set(rng);
+        std::vector<float> fastInput[2], outLeft, outRight;
+        PeakLevels peaks;
+        CompareStereo(
+            rate == 22050 ? fast_path::EveryBlockLength() : fast_path::SomeBlockLengths(rng, 60), rng,
+            [&](float* l, float* r, uint32_t n) {
+                outLeft.assign(n, 5.0f);
+                outRight.assign(n, 5.0f);
+                ASSERT_EQ(fast.Process(n, l, r, outLeft.data(), outRight.data()), n);
+                fastInput[0].assign(l, l + n);
+                fastInput[1].assign(r, r + n);
+                std::copy(outLeft.begin(), outLeft.end(), l);
+                std::copy(outRight.begin(), outRight.end(), r);
+                fast.TakePeaks(&peaks);
+            },
+            [&](float* l, float* r, uint32_t n) {
+                outLeft.assign(n, 5.0f);
+                outRight.assign(n, 5.0f);
+                reference.Process(n, l, r, outLeft.data(), outRight.data());
+                // The input pair holds the stage's result in place.
+                ASSERT_TRUE(SameBits(fastInput[0].data(), l, n)) << "input left, " << n;
+                ASSERT_TRUE(SameBits(fastInput[1].data(), r, n)) << "input right, " << n;
+                std::copy(outLeft.begin(), outLeft.end(), l);
+                std::copy(outRight.begin(), outRight.end(), r);
+                const float taken[4] = {peaks.inputLeft, peaks.inputRight, peaks.outputLeft,
+                                        peaks.outputRight};
+                ASSERT_TRUE(SameBits(taken, reference.peaks, 4)) << "peaks, " << n;
+                std::fill(reference.peaks, reference.peaks + 4, 0.0f);
+                ASSERT_EQ(fast.ImagingCounter(), reference.counter);
+            },
+            set);
+    }
+}
+
 // ---- crossover ----
 
 TEST(FastPaths, CrossoverInDoubleLanesMatchesChannelByChannelBands) {

@@ -14,6 +14,7 @@
 #include "engine/dynamics_processor.h"
 #include "engine/filter_designer.h"
 #include "engine/gain_pow.h"
+#include "engine/param_set.h"
 #include "engine/reverb_tunings.h"
 
 namespace straightforward {
@@ -312,6 +313,78 @@ private:
     float cutoff_ = 200.0f;
     FilterDesign lowPass_, highPass_;
     Memory memory_[2];
+};
+
+// Engine::Process with the imaging stage alone in the order (or no stage at all): the
+// input gain and its peak per sample, the stage as its separate passes (swap, inverts,
+// pan with the offset counter, widener, mono mix), the final copy, then the output gain.
+// The peaks are raised per block and taken (reset to 0) by the caller.
+struct ImagingChain {
+    Widener widener;
+    float values[FLOAT_PARAM_COUNT] = {};
+    uint8_t switches[SWITCH_PARAM_COUNT] = {};
+    bool imaging = true;
+    uint8_t counter = 0;
+    float peaks[4] = {0, 0, 0, 0};  // input left, right, output left, right
+
+    static float Gain(float* buf, uint32_t n, float db) {
+        const float g = static_cast<float>(std::pow(10.0, db * 0.05));
+        float peak = 0.0f;
+        for (uint32_t i = 0; i < n; ++i) {
+            buf[i] *= g;
+            const float a = std::fabs(buf[i]);
+            if (a > peak) {
+                peak = a;
+            }
+        }
+        return peak;
+    }
+    static void Raise(float& peak, float value) {
+        if (value > peak) {
+            peak = value;
+        }
+    }
+    void Process(uint32_t n, float* inLeft, float* inRight, float* outLeft, float* outRight) {
+        Raise(peaks[0], Gain(inLeft, n, values[PARAM_INPUT_GAIN]));
+        Raise(peaks[1], Gain(inRight, n, values[PARAM_INPUT_GAIN]));
+        if (imaging && !switches[SWITCH_IMAGING_BYPASS]) {
+            float* left = inLeft;
+            float* right = inRight;
+            if (switches[SWITCH_SWAP_CHANNELS]) {
+                for (uint32_t i = 0; i < n; ++i) {
+                    std::swap(left[i], right[i]);
+                }
+            }
+            if (switches[SWITCH_INVERT_LEFT]) {
+                for (uint32_t i = 0; i < n; ++i) {
+                    left[i] = -left[i];
+                }
+            }
+            if (switches[SWITCH_INVERT_RIGHT]) {
+                for (uint32_t i = 0; i < n; ++i) {
+                    right[i] = -right[i];
+                }
+            }
+            const float a = 1.0f - values[PARAM_PAN];
+            const float b = 1.0f + values[PARAM_PAN];
+            for (uint32_t i = 0; i < n; ++i) {
+                const float offset = counter < 128 ? -1e-10f : 1e-10f;
+                left[i] = a * left[i] + offset;
+                right[i] = b * right[i] + offset;
+                ++counter;
+            }
+            widener.Process(left, right, n);
+            if (switches[SWITCH_MIX_TO_MONO]) {
+                for (uint32_t i = 0; i < n; ++i) {
+                    left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+                }
+            }
+        }
+        std::copy(inLeft, inLeft + n, outLeft);
+        std::copy(inRight, inRight + n, outRight);
+        Raise(peaks[2], Gain(outLeft, n, values[PARAM_OUTPUT_GAIN]));
+        Raise(peaks[3], Gain(outRight, n, values[PARAM_OUTPUT_GAIN]));
+    }
 };
 
 constexpr double CROSSOVER_PI = 3.141592653589793;

@@ -2,6 +2,9 @@
 // Their results cross to the UI thread without the engine lock, each value a whole word.
 #include <cmath>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include "engine/engine.h"
 #include "platform/atomic_word.h"
 #include "platform/dsp_kit.h"
@@ -35,6 +38,25 @@ inline int32_t ClampToImage(int32_t v) {
     return v < 0 ? 0 : (v > static_cast<int32_t>(SCOPE_SIZE) - 1 ? SCOPE_SIZE - 1 : v);
 }
 
+// Clip for four samples: the limited values, and in `clipped` all ones where a lane had
+// to be limited. Above 1 gives 1, below -1 gives -1, NaN (neither) gives 0.
+inline __m128 Clip4(__m128 v, __m128& clipped) {
+    const __m128 above = _mm_cmpgt_ps(v, _mm_set1_ps(1.0f));
+    const __m128 below = _mm_cmplt_ps(v, _mm_set1_ps(-1.0f));
+    clipped = _mm_or_ps(_mm_or_ps(above, below), _mm_cmpunord_ps(v, v));
+    return _mm_or_ps(_mm_andnot_ps(clipped, v),
+                     _mm_or_ps(_mm_and_ps(above, _mm_set1_ps(1.0f)),
+                               _mm_and_ps(below, _mm_set1_ps(-1.0f))));
+}
+
+// ClampToImage for four lanes.
+inline __m128i ClampToImage4(__m128i v) {
+    const __m128i last = _mm_set1_epi32(static_cast<int32_t>(SCOPE_SIZE) - 1);
+    v = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), v);
+    const __m128i over = _mm_cmpgt_epi32(v, last);
+    return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, last));
+}
+
 }  // namespace
 
 void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, const ParamSet&) {
@@ -44,13 +66,36 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         if (n - done < m) {
             m = n - done;
         }
-        for (uint32_t i = done; i < done + m; ++i) {
-            // The sign flips every 128 frames, so the offset averages out.
-            const float offset =
-                spectrumDenormalCounter_ < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
-            spectrumFrame_[spectrumFill_++] = (left[i] + right[i]) * 0.5f + offset;
-            ++spectrumDenormalCounter_;
+        // The mono mix plus the offset, in runs of one offset sign. The sign flips every
+        // 128 frames (the counter wraps at 256), so the offset averages out.
+        uint8_t counter = spectrumDenormalCounter_;
+        float* frame = spectrumFrame_ + spectrumFill_;
+        const float* l = left + done;
+        const float* r = right + done;
+        for (uint32_t remaining = m; remaining > 0;) {
+            uint32_t run = 128u - (counter & 127u);
+            if (remaining < run) {
+                run = remaining;
+            }
+            const float offset = counter < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
+            const __m128 o = _mm_set1_ps(offset);
+            const __m128 half = _mm_set1_ps(0.5f);
+            uint32_t i = 0;
+            for (; i + 4 <= run; i += 4) {
+                const __m128 sum = _mm_add_ps(_mm_loadu_ps(l + i), _mm_loadu_ps(r + i));
+                _mm_storeu_ps(frame + i, _mm_add_ps(_mm_mul_ps(sum, half), o));
+            }
+            for (; i < run; ++i) {
+                frame[i] = (l[i] + r[i]) * 0.5f + offset;
+            }
+            frame += run;
+            l += run;
+            r += run;
+            counter = static_cast<uint8_t>(counter + run);
+            remaining -= run;
         }
+        spectrumDenormalCounter_ = counter;
+        spectrumFill_ += m;
         done += m;
         if (spectrumFill_ < SPECTRUM_FRAME) {
             break;
@@ -93,19 +138,65 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
 }
 
 void Engine::FeedScope(uint32_t n, const float* left, const float* right, const ParamSet&) {
+    int32_t* const image = scopeImage_;
     uint32_t ringIndex = scopeRingIndex_;
-    for (uint32_t i = 0; i < n; ++i) {
+    // The frames go in runs: first the pixel, colour and ring entries of the whole run,
+    // four frames at a time, with a prefetch of each pixel's line (the image is larger
+    // than the first-level cache and the pixels are scattered); then the stores frame by
+    // frame in order, so where two frames land on one pixel or ring slot the later stays.
+    constexpr uint32_t RUN = 128;
+    alignas(16) int32_t pixel[RUN], colour[RUN], xs[RUN], ys[RUN];
+    const __m128 halfSpan = _mm_set1_ps(SCOPE_HALF_SPAN);
+    const __m128 half = _mm_set1_ps(0.5f);
+    uint32_t i = 0;
+    while (n - i >= 4) {
+        const uint32_t run = n - i < RUN ? (n - i) & ~3u : RUN;
+        for (uint32_t k = 0; k < run; k += 4) {
+            __m128 clippedL, clippedR;
+            const __m128 l = Clip4(_mm_loadu_ps(left + i + k), clippedL);
+            const __m128 r = Clip4(_mm_loadu_ps(right + i + k), clippedR);
+            const __m128i red = _mm_castps_si128(_mm_or_ps(clippedL, clippedR));
+            const __m128i c = _mm_xor_si128(
+                _mm_set1_epi32(SCOPE_GREEN),
+                _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
+            // The conversion to an integer drops the fraction toward zero.
+            const __m128i x = ClampToImage4(_mm_add_epi32(
+                _mm_set1_epi32(SCOPE_CENTRE),
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, l), halfSpan), half))));
+            const __m128i y = ClampToImage4(_mm_sub_epi32(
+                _mm_set1_epi32(SCOPE_CENTRE + 1),
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_add_ps(r, l), halfSpan), half))));
+            // Both coordinates are below 2^15 with their upper halves zero, so the 16-bit
+            // multiply gives the whole product y * SCOPE_SIZE.
+            const __m128i at = _mm_add_epi32(
+                _mm_mullo_epi16(y, _mm_set1_epi32(static_cast<int32_t>(SCOPE_SIZE))), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(pixel + k), at);
+            _mm_store_si128(reinterpret_cast<__m128i*>(colour + k), c);
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs + k), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys + k), y);
+            for (uint32_t j = 0; j < 4; ++j) {
+                _mm_prefetch(reinterpret_cast<const char*>(image + pixel[k + j]), _MM_HINT_T0);
+            }
+        }
+        for (uint32_t k = 0; k < run; ++k) {
+            AtomicStore(image[pixel[k]], colour[k]);
+            AtomicStore(scopeRing_[ringIndex], xs[k]);
+            AtomicStore(scopeRing_[ringIndex + 1], ys[k]);
+            ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;
+        }
+        i += run;
+    }
+    for (; i < n; ++i) {
         float l = left[i];
         float r = right[i];
         const bool clippedL = Clip(l);
         const bool clippedR = Clip(r);
-        const int32_t colour = clippedL || clippedR ? SCOPE_RED : SCOPE_GREEN;
-        // The conversion to an integer drops the fraction toward zero.
+        const int32_t c = clippedL || clippedR ? SCOPE_RED : SCOPE_GREEN;
         const int32_t x =
             ClampToImage(SCOPE_CENTRE + static_cast<int32_t>((r - l) * SCOPE_HALF_SPAN + 0.5f));
         const int32_t y =
             ClampToImage(SCOPE_CENTRE + 1 - static_cast<int32_t>((r + l) * SCOPE_HALF_SPAN + 0.5f));
-        AtomicStore(scopeImage_[y * SCOPE_SIZE + x], colour);
+        AtomicStore(image[y * SCOPE_SIZE + x], c);
         AtomicStore(scopeRing_[ringIndex], x);
         AtomicStore(scopeRing_[ringIndex + 1], y);
         ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;

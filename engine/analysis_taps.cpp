@@ -110,27 +110,43 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         }
         nspsWinHamming(spectrumFrame_, SPECTRUM_FRAME);
         nspsRealFftl(spectrumFrame_, SPECTRUM_ORDER, NSP_Forw | NSP_OutRCPack);
-        // Packed layout: R0, R1, I1, ..., R2047, I2047, R2048.
-        for (uint32_t k = 0; k < SPECTRUM_BINS; ++k) {
-            float magnitude;
-            if (k == 0) {
-                magnitude = std::fabs(spectrumFrame_[0]);
-            } else if (k == SPECTRUM_BINS - 1) {
-                magnitude = std::fabs(spectrumFrame_[SPECTRUM_FRAME - 1]);
-            } else {
-                const float re = spectrumFrame_[2 * k - 1];
-                const float im = spectrumFrame_[2 * k];
-                magnitude = std::sqrt(re * re + im * im);
-            }
-            magnitude *= SPECTRUM_SCALE;
-            // Peak hold over zero for a fresh hold, over the stored peak otherwise.
+        // Packed layout: R0, R1, I1, ..., R2047, I2047, R2048. Peak hold over zero for a
+        // fresh hold, over the stored peak otherwise; a bin that does not rise is written
+        // back as it was.
+        auto hold = [&](uint32_t k, float magnitude) {
             const float held = fresh ? 0.0f : spectrumPeaks_[k].load(std::memory_order_relaxed);
-            if (magnitude > held) {
-                spectrumPeaks_[k].store(magnitude, std::memory_order_relaxed);
-            } else if (fresh) {
-                spectrumPeaks_[k].store(0.0f, std::memory_order_relaxed);
+            spectrumPeaks_[k].store(magnitude > held ? magnitude : held, std::memory_order_relaxed);
+        };
+        hold(0, std::fabs(spectrumFrame_[0]) * SPECTRUM_SCALE);
+        // Four bins at a time: re and im of bins k..k+3 from eight packed floats.
+        const __m128 scale = _mm_set1_ps(SPECTRUM_SCALE);
+        alignas(16) float peak[4];
+        uint32_t k = 1;
+        for (; k + 4 <= SPECTRUM_BINS - 1; k += 4) {
+            const __m128 a = _mm_loadu_ps(spectrumFrame_ + 2 * k - 1);
+            const __m128 b = _mm_loadu_ps(spectrumFrame_ + 2 * k + 3);
+            const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 magnitude = _mm_mul_ps(
+                _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))), scale);
+            const __m128 held =
+                fresh ? _mm_setzero_ps()
+                      : _mm_setr_ps(spectrumPeaks_[k].load(std::memory_order_relaxed),
+                                    spectrumPeaks_[k + 1].load(std::memory_order_relaxed),
+                                    spectrumPeaks_[k + 2].load(std::memory_order_relaxed),
+                                    spectrumPeaks_[k + 3].load(std::memory_order_relaxed));
+            const __m128 rises = _mm_cmpgt_ps(magnitude, held);
+            _mm_store_ps(peak, _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held)));
+            for (uint32_t j = 0; j < 4; ++j) {
+                spectrumPeaks_[k + j].store(peak[j], std::memory_order_relaxed);
             }
         }
+        for (; k < SPECTRUM_BINS - 1; ++k) {
+            const float re = spectrumFrame_[2 * k - 1];
+            const float im = spectrumFrame_[2 * k];
+            hold(k, std::sqrt(re * re + im * im) * SPECTRUM_SCALE);
+        }
+        hold(SPECTRUM_BINS - 1, std::fabs(spectrumFrame_[SPECTRUM_FRAME - 1]) * SPECTRUM_SCALE);
         // Every peak is written before the UI can see the flag.
         spectrumReady_.store(true, std::memory_order_release);
         spectrumFill_ = 0;

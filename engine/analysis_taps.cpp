@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <emmintrin.h>
-#include <xmmintrin.h>
 
 #include "engine/engine.h"
 #include "platform/atomic_word.h"
@@ -39,22 +38,15 @@ inline int32_t ClampToImage(int32_t v) {
 }
 
 // Clip for four samples: the limited values, and in `clipped` all ones where a lane had
-// to be limited. Above 1 gives 1, below -1 gives -1, NaN (neither) gives 0.
+// to be limited. The max and min pass -0 through and turn NaN into -1, which the
+// ordered mask then makes 0; a lane was clipped where the result differs from the
+// sample (NaN differs from everything).
 inline __m128 Clip4(__m128 v, __m128& clipped) {
-    const __m128 above = _mm_cmpgt_ps(v, _mm_set1_ps(1.0f));
-    const __m128 below = _mm_cmplt_ps(v, _mm_set1_ps(-1.0f));
-    clipped = _mm_or_ps(_mm_or_ps(above, below), _mm_cmpunord_ps(v, v));
-    return _mm_or_ps(_mm_andnot_ps(clipped, v),
-                     _mm_or_ps(_mm_and_ps(above, _mm_set1_ps(1.0f)),
-                               _mm_and_ps(below, _mm_set1_ps(-1.0f))));
-}
-
-// ClampToImage for four lanes.
-inline __m128i ClampToImage4(__m128i v) {
-    const __m128i last = _mm_set1_epi32(static_cast<int32_t>(SCOPE_SIZE) - 1);
-    v = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), v);
-    const __m128i over = _mm_cmpgt_epi32(v, last);
-    return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, last));
+    const __m128 limited = _mm_and_ps(
+        _mm_cmpord_ps(v, v),
+        _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f)));
+    clipped = _mm_cmpneq_ps(v, limited);
+    return limited;
 }
 
 }  // namespace
@@ -157,9 +149,8 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
     int32_t* const image = scopeImage_;
     uint32_t ringIndex = scopeRingIndex_;
     // The frames go in runs: first the pixel, colour and ring entries of the whole run,
-    // four frames at a time, with a prefetch of each pixel's line (the image is larger
-    // than the first-level cache and the pixels are scattered); then the stores frame by
-    // frame in order, so where two frames land on one pixel or ring slot the later stays.
+    // four frames at a time; then the stores, each a whole word, frame by frame in
+    // order, so where two frames land on one pixel or ring slot the later one stays.
     constexpr uint32_t RUN = 128;
     alignas(16) int32_t pixel[RUN], colour[RUN], xs[RUN], ys[RUN];
     const __m128 halfSpan = _mm_set1_ps(SCOPE_HALF_SPAN);
@@ -175,13 +166,16 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
             const __m128i c = _mm_xor_si128(
                 _mm_set1_epi32(SCOPE_GREEN),
                 _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
-            // The conversion to an integer drops the fraction toward zero.
-            const __m128i x = ClampToImage4(_mm_add_epi32(
+            // The conversion to an integer drops the fraction toward zero. With both
+            // samples in -1..1 the sum and the difference are in -2..2, so the truncated
+            // values are in -74..75 and x and y in 1..150: inside the image, where
+            // ClampToImage changes nothing.
+            const __m128i x = _mm_add_epi32(
                 _mm_set1_epi32(SCOPE_CENTRE),
-                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, l), halfSpan), half))));
-            const __m128i y = ClampToImage4(_mm_sub_epi32(
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, l), halfSpan), half)));
+            const __m128i y = _mm_sub_epi32(
                 _mm_set1_epi32(SCOPE_CENTRE + 1),
-                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_add_ps(r, l), halfSpan), half))));
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_add_ps(r, l), halfSpan), half)));
             // Both coordinates are below 2^15 with their upper halves zero, so the 16-bit
             // multiply gives the whole product y * SCOPE_SIZE.
             const __m128i at = _mm_add_epi32(
@@ -190,9 +184,6 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
             _mm_store_si128(reinterpret_cast<__m128i*>(colour + k), c);
             _mm_store_si128(reinterpret_cast<__m128i*>(xs + k), x);
             _mm_store_si128(reinterpret_cast<__m128i*>(ys + k), y);
-            for (uint32_t j = 0; j < 4; ++j) {
-                _mm_prefetch(reinterpret_cast<const char*>(image + pixel[k + j]), _MM_HINT_T0);
-            }
         }
         for (uint32_t k = 0; k < run; ++k) {
             AtomicStore(image[pixel[k]], colour[k]);

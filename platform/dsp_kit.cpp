@@ -104,41 +104,18 @@ const FftTables* GetTables(int32_t order) {
     return tables;
 }
 
-// Two complex values (re, im, re, im) in double, real and imaginary parts apart.
-inline void Widen(__m128 x, __m128d& re, __m128d& im) {
-    const __m128 s = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 1, 2, 0));  // re0 re1 im0 im1
-    re = _mm_cvtps_pd(s);
-    im = _mm_cvtps_pd(_mm_movehl_ps(s, s));
-}
-
-// Widen's inverse, each part rounded to float.
-inline __m128 Narrow(__m128d re, __m128d im) {
-    return _mm_unpacklo_ps(_mm_cvtpd_ps(re), _mm_cvtpd_ps(im));
-}
-
-// A value rounded to float and widened again: what a store and a reload would give.
-inline __m128d ToFloat(__m128d x) { return _mm_cvtps_pd(_mm_cvtpd_ps(x)); }
-
-// Two butterflies in lanes, in double: t = v w, then u + t and u - t (not yet rounded).
-inline void Butterflies(__m128d& ur, __m128d& ui, __m128d& vr, __m128d& vi, __m128d wr,
-                        __m128d wi) {
+// Two butterflies in lanes. u and v each hold two complex values (re, im, re, im); wr
+// and wi the two twiddles. Per lane, as one butterfly in double: t = v w, then u + t and
+// u - t, each rounded to float.
+inline void Butterflies(__m128& u, __m128& v, __m128d wr, __m128d wi) {
+    const __m128 us = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 1, 2, 0));  // re0 re1 im0 im1
+    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128d ur = _mm_cvtps_pd(us), ui = _mm_cvtps_pd(_mm_movehl_ps(us, us));
+    const __m128d vr = _mm_cvtps_pd(vs), vi = _mm_cvtps_pd(_mm_movehl_ps(vs, vs));
     const __m128d tr = _mm_sub_pd(_mm_mul_pd(vr, wr), _mm_mul_pd(vi, wi));
     const __m128d ti = _mm_add_pd(_mm_mul_pd(vr, wi), _mm_mul_pd(vi, wr));
-    vr = _mm_sub_pd(ur, tr);
-    vi = _mm_sub_pd(ui, ti);
-    ur = _mm_add_pd(ur, tr);
-    ui = _mm_add_pd(ui, ti);
-}
-
-// Two butterflies in lanes on floats. u and v each hold two complex values; per lane,
-// as one butterfly in double, each result rounded to float.
-inline void Butterflies(__m128& u, __m128& v, __m128d wr, __m128d wi) {
-    __m128d ur, ui, vr, vi;
-    Widen(u, ur, ui);
-    Widen(v, vr, vi);
-    Butterflies(ur, ui, vr, vi, wr, wi);
-    u = Narrow(ur, ui);
-    v = Narrow(vr, vi);
+    u = _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_add_pd(ur, tr)), _mm_cvtpd_ps(_mm_add_pd(ui, ti)));
+    v = _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_sub_pd(ur, tr)), _mm_cvtpd_ps(_mm_sub_pd(ui, ti)));
 }
 
 // One butterfly of u and v (two floats each) with twiddle (wr, wi), as Butterflies.
@@ -182,57 +159,18 @@ void ComplexFft(float* a, int32_t m, const FftTables& t) {
             _mm_storeu_ps(a + 2 * i + 4, _mm_movehl_ps(v, u));
         }
     }
-    // Then the passes two at a time: spans h and 2h over four points j, j + h, j + 2h,
-    // j + 3h, the first pass's results rounded to float in registers.
-    int32_t half = 2;
-    for (; 2 * half < m; half <<= 2) {
+    for (int32_t half = 2; half < m; half <<= 1) {
         const double* wr = t.spanRe.data() + half - 1;
         const double* wi = t.spanIm.data() + half - 1;
-        const double* wr2 = t.spanRe.data() + 2 * half - 1;
-        const double* wi2 = t.spanIm.data() + 2 * half - 1;
-        for (int32_t i = 0; i < m; i += 4 * half) {
-            float* p0 = a + 2 * i;
-            float* p1 = p0 + 2 * half;
-            float* p2 = p1 + 2 * half;
-            float* p3 = p2 + 2 * half;
+        for (int32_t i = 0; i < m; i += 2 * half) {
+            float* u = a + 2 * i;
+            float* v = u + 2 * half;
             for (int32_t j = 0; j < half; j += 2) {
-                __m128d r0, i0, r1, i1, r2, i2, r3, i3;
-                Widen(_mm_loadu_ps(p0 + 2 * j), r0, i0);
-                Widen(_mm_loadu_ps(p1 + 2 * j), r1, i1);
-                Widen(_mm_loadu_ps(p2 + 2 * j), r2, i2);
-                Widen(_mm_loadu_ps(p3 + 2 * j), r3, i3);
-                const __m128d w1r = _mm_loadu_pd(wr + j), w1i = _mm_loadu_pd(wi + j);
-                Butterflies(r0, i0, r1, i1, w1r, w1i);
-                Butterflies(r2, i2, r3, i3, w1r, w1i);
-                r0 = ToFloat(r0);
-                i0 = ToFloat(i0);
-                r1 = ToFloat(r1);
-                i1 = ToFloat(i1);
-                r2 = ToFloat(r2);
-                i2 = ToFloat(i2);
-                r3 = ToFloat(r3);
-                i3 = ToFloat(i3);
-                Butterflies(r0, i0, r2, i2, _mm_loadu_pd(wr2 + j), _mm_loadu_pd(wi2 + j));
-                Butterflies(r1, i1, r3, i3, _mm_loadu_pd(wr2 + half + j),
-                            _mm_loadu_pd(wi2 + half + j));
-                _mm_storeu_ps(p0 + 2 * j, Narrow(r0, i0));
-                _mm_storeu_ps(p1 + 2 * j, Narrow(r1, i1));
-                _mm_storeu_ps(p2 + 2 * j, Narrow(r2, i2));
-                _mm_storeu_ps(p3 + 2 * j, Narrow(r3, i3));
+                __m128 x = _mm_loadu_ps(u + 2 * j), y = _mm_loadu_ps(v + 2 * j);
+                Butterflies(x, y, _mm_loadu_pd(wr + j), _mm_loadu_pd(wi + j));
+                _mm_storeu_ps(u + 2 * j, x);
+                _mm_storeu_ps(v + 2 * j, y);
             }
-        }
-    }
-    // A last pass of its own when their number is odd.
-    if (half < m) {
-        const double* wr = t.spanRe.data() + half - 1;
-        const double* wi = t.spanIm.data() + half - 1;
-        float* u = a;
-        float* v = u + 2 * half;
-        for (int32_t j = 0; j < half; j += 2) {
-            __m128 x = _mm_loadu_ps(u + 2 * j), y = _mm_loadu_ps(v + 2 * j);
-            Butterflies(x, y, _mm_loadu_pd(wr + j), _mm_loadu_pd(wi + j));
-            _mm_storeu_ps(u + 2 * j, x);
-            _mm_storeu_ps(v + 2 * j, y);
         }
     }
 }

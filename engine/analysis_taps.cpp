@@ -185,11 +185,23 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
             _mm_store_si128(reinterpret_cast<__m128i*>(xs + k), x);
             _mm_store_si128(reinterpret_cast<__m128i*>(ys + k), y);
         }
-        for (uint32_t k = 0; k < run; ++k) {
-            AtomicStore(image[pixel[k]], colour[k]);
-            AtomicStore(scopeRing_[ringIndex], xs[k]);
-            AtomicStore(scopeRing_[ringIndex + 1], ys[k]);
-            ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;
+        // In pieces that end where the ring wraps, so no store waits on the wrap test.
+        for (uint32_t k = 0; k < run;) {
+            uint32_t piece = (SCOPE_RING_LENGTH - ringIndex) / 2;
+            if (piece > run - k) {
+                piece = run - k;
+            }
+            int32_t* const slot = scopeRing_ + ringIndex;
+            for (uint32_t j = 0; j < piece; ++j) {
+                AtomicStore(image[pixel[k + j]], colour[k + j]);
+                AtomicStore(slot[2 * j], xs[k + j]);
+                AtomicStore(slot[2 * j + 1], ys[k + j]);
+            }
+            k += piece;
+            ringIndex += 2 * piece;
+            if (ringIndex == SCOPE_RING_LENGTH) {
+                ringIndex = 0;
+            }
         }
         i += run;
     }

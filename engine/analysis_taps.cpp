@@ -2,6 +2,8 @@
 // Their results cross to the UI thread without the engine lock, each value a whole word.
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "engine/engine.h"
 #include "platform/atomic_word.h"
 #include "platform/dsp_kit.h"
@@ -35,6 +37,18 @@ inline int32_t ClampToImage(int32_t v) {
     return v < 0 ? 0 : (v > static_cast<int32_t>(SCOPE_SIZE) - 1 ? SCOPE_SIZE - 1 : v);
 }
 
+// Clip for four samples: the limited values, and in `clipped` all ones where a lane had
+// to be limited. The max and min pass -0 through and turn NaN into -1, which the
+// ordered mask then makes 0; a lane was clipped where the result differs from the
+// sample (NaN differs from everything).
+inline __m128 Clip4(__m128 v, __m128& clipped) {
+    const __m128 limited = _mm_and_ps(
+        _mm_cmpord_ps(v, v),
+        _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f)));
+    clipped = _mm_cmpneq_ps(v, limited);
+    return limited;
+}
+
 }  // namespace
 
 void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, const ParamSet&) {
@@ -44,13 +58,36 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         if (n - done < m) {
             m = n - done;
         }
-        for (uint32_t i = done; i < done + m; ++i) {
-            // The sign flips every 128 frames, so the offset averages out.
-            const float offset =
-                spectrumDenormalCounter_ < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
-            spectrumFrame_[spectrumFill_++] = (left[i] + right[i]) * 0.5f + offset;
-            ++spectrumDenormalCounter_;
+        // The mono mix plus the offset, in runs of one offset sign. The sign flips every
+        // 128 frames (the counter wraps at 256), so the offset averages out.
+        uint8_t counter = spectrumDenormalCounter_;
+        float* frame = spectrumFrame_ + spectrumFill_;
+        const float* l = left + done;
+        const float* r = right + done;
+        for (uint32_t remaining = m; remaining > 0;) {
+            uint32_t run = 128u - (counter & 127u);
+            if (remaining < run) {
+                run = remaining;
+            }
+            const float offset = counter < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
+            const __m128 o = _mm_set1_ps(offset);
+            const __m128 half = _mm_set1_ps(0.5f);
+            uint32_t i = 0;
+            for (; i + 4 <= run; i += 4) {
+                const __m128 sum = _mm_add_ps(_mm_loadu_ps(l + i), _mm_loadu_ps(r + i));
+                _mm_storeu_ps(frame + i, _mm_add_ps(_mm_mul_ps(sum, half), o));
+            }
+            for (; i < run; ++i) {
+                frame[i] = (l[i] + r[i]) * 0.5f + offset;
+            }
+            frame += run;
+            l += run;
+            r += run;
+            counter = static_cast<uint8_t>(counter + run);
+            remaining -= run;
         }
+        spectrumDenormalCounter_ = counter;
+        spectrumFill_ += m;
         done += m;
         if (spectrumFill_ < SPECTRUM_FRAME) {
             break;
@@ -65,27 +102,43 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         }
         nspsWinHamming(spectrumFrame_, SPECTRUM_FRAME);
         nspsRealFftl(spectrumFrame_, SPECTRUM_ORDER, NSP_Forw | NSP_OutRCPack);
-        // Packed layout: R0, R1, I1, ..., R2047, I2047, R2048.
-        for (uint32_t k = 0; k < SPECTRUM_BINS; ++k) {
-            float magnitude;
-            if (k == 0) {
-                magnitude = std::fabs(spectrumFrame_[0]);
-            } else if (k == SPECTRUM_BINS - 1) {
-                magnitude = std::fabs(spectrumFrame_[SPECTRUM_FRAME - 1]);
-            } else {
-                const float re = spectrumFrame_[2 * k - 1];
-                const float im = spectrumFrame_[2 * k];
-                magnitude = std::sqrt(re * re + im * im);
-            }
-            magnitude *= SPECTRUM_SCALE;
-            // Peak hold over zero for a fresh hold, over the stored peak otherwise.
+        // Packed layout: R0, R1, I1, ..., R2047, I2047, R2048. Peak hold over zero for a
+        // fresh hold, over the stored peak otherwise; a bin that does not rise is written
+        // back as it was.
+        auto hold = [&](uint32_t k, float magnitude) {
             const float held = fresh ? 0.0f : spectrumPeaks_[k].load(std::memory_order_relaxed);
-            if (magnitude > held) {
-                spectrumPeaks_[k].store(magnitude, std::memory_order_relaxed);
-            } else if (fresh) {
-                spectrumPeaks_[k].store(0.0f, std::memory_order_relaxed);
+            spectrumPeaks_[k].store(magnitude > held ? magnitude : held, std::memory_order_relaxed);
+        };
+        hold(0, std::fabs(spectrumFrame_[0]) * SPECTRUM_SCALE);
+        // Four bins at a time: re and im of bins k..k+3 from eight packed floats.
+        const __m128 scale = _mm_set1_ps(SPECTRUM_SCALE);
+        alignas(16) float peak[4];
+        uint32_t k = 1;
+        for (; k + 4 <= SPECTRUM_BINS - 1; k += 4) {
+            const __m128 a = _mm_loadu_ps(spectrumFrame_ + 2 * k - 1);
+            const __m128 b = _mm_loadu_ps(spectrumFrame_ + 2 * k + 3);
+            const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 magnitude = _mm_mul_ps(
+                _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))), scale);
+            const __m128 held =
+                fresh ? _mm_setzero_ps()
+                      : _mm_setr_ps(spectrumPeaks_[k].load(std::memory_order_relaxed),
+                                    spectrumPeaks_[k + 1].load(std::memory_order_relaxed),
+                                    spectrumPeaks_[k + 2].load(std::memory_order_relaxed),
+                                    spectrumPeaks_[k + 3].load(std::memory_order_relaxed));
+            const __m128 rises = _mm_cmpgt_ps(magnitude, held);
+            _mm_store_ps(peak, _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held)));
+            for (uint32_t j = 0; j < 4; ++j) {
+                spectrumPeaks_[k + j].store(peak[j], std::memory_order_relaxed);
             }
         }
+        for (; k < SPECTRUM_BINS - 1; ++k) {
+            const float re = spectrumFrame_[2 * k - 1];
+            const float im = spectrumFrame_[2 * k];
+            hold(k, std::sqrt(re * re + im * im) * SPECTRUM_SCALE);
+        }
+        hold(SPECTRUM_BINS - 1, std::fabs(spectrumFrame_[SPECTRUM_FRAME - 1]) * SPECTRUM_SCALE);
         // Every peak is written before the UI can see the flag.
         spectrumReady_.store(true, std::memory_order_release);
         spectrumFill_ = 0;
@@ -93,19 +146,76 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
 }
 
 void Engine::FeedScope(uint32_t n, const float* left, const float* right, const ParamSet&) {
+    int32_t* const image = scopeImage_;
     uint32_t ringIndex = scopeRingIndex_;
-    for (uint32_t i = 0; i < n; ++i) {
+    // The frames go in runs: first the pixel, colour and ring entries of the whole run,
+    // four frames at a time; then the stores, each a whole word, frame by frame in
+    // order, so where two frames land on one pixel or ring slot the later one stays.
+    constexpr uint32_t RUN = 128;
+    alignas(16) int32_t pixel[RUN], colour[RUN], xs[RUN], ys[RUN];
+    const __m128 halfSpan = _mm_set1_ps(SCOPE_HALF_SPAN);
+    const __m128 half = _mm_set1_ps(0.5f);
+    uint32_t i = 0;
+    while (n - i >= 4) {
+        const uint32_t run = n - i < RUN ? (n - i) & ~3u : RUN;
+        for (uint32_t k = 0; k < run; k += 4) {
+            __m128 clippedL, clippedR;
+            const __m128 l = Clip4(_mm_loadu_ps(left + i + k), clippedL);
+            const __m128 r = Clip4(_mm_loadu_ps(right + i + k), clippedR);
+            const __m128i red = _mm_castps_si128(_mm_or_ps(clippedL, clippedR));
+            const __m128i c = _mm_xor_si128(
+                _mm_set1_epi32(SCOPE_GREEN),
+                _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
+            // The conversion to an integer drops the fraction toward zero. With both
+            // samples in -1..1 the sum and the difference are in -2..2, so the truncated
+            // values are in -74..75 and x and y in 1..150: inside the image, where
+            // ClampToImage changes nothing.
+            const __m128i x = _mm_add_epi32(
+                _mm_set1_epi32(SCOPE_CENTRE),
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, l), halfSpan), half)));
+            const __m128i y = _mm_sub_epi32(
+                _mm_set1_epi32(SCOPE_CENTRE + 1),
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_add_ps(r, l), halfSpan), half)));
+            // Both coordinates are below 2^15 with their upper halves zero, so the 16-bit
+            // multiply gives the whole product y * SCOPE_SIZE.
+            const __m128i at = _mm_add_epi32(
+                _mm_mullo_epi16(y, _mm_set1_epi32(static_cast<int32_t>(SCOPE_SIZE))), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(pixel + k), at);
+            _mm_store_si128(reinterpret_cast<__m128i*>(colour + k), c);
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs + k), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys + k), y);
+        }
+        // In pieces that end where the ring wraps, so no store waits on the wrap test.
+        for (uint32_t k = 0; k < run;) {
+            uint32_t piece = (SCOPE_RING_LENGTH - ringIndex) / 2;
+            if (piece > run - k) {
+                piece = run - k;
+            }
+            int32_t* const slot = scopeRing_ + ringIndex;
+            for (uint32_t j = 0; j < piece; ++j) {
+                AtomicStore(image[pixel[k + j]], colour[k + j]);
+                AtomicStore(slot[2 * j], xs[k + j]);
+                AtomicStore(slot[2 * j + 1], ys[k + j]);
+            }
+            k += piece;
+            ringIndex += 2 * piece;
+            if (ringIndex == SCOPE_RING_LENGTH) {
+                ringIndex = 0;
+            }
+        }
+        i += run;
+    }
+    for (; i < n; ++i) {
         float l = left[i];
         float r = right[i];
         const bool clippedL = Clip(l);
         const bool clippedR = Clip(r);
-        const int32_t colour = clippedL || clippedR ? SCOPE_RED : SCOPE_GREEN;
-        // The conversion to an integer drops the fraction toward zero.
+        const int32_t c = clippedL || clippedR ? SCOPE_RED : SCOPE_GREEN;
         const int32_t x =
             ClampToImage(SCOPE_CENTRE + static_cast<int32_t>((r - l) * SCOPE_HALF_SPAN + 0.5f));
         const int32_t y =
             ClampToImage(SCOPE_CENTRE + 1 - static_cast<int32_t>((r + l) * SCOPE_HALF_SPAN + 0.5f));
-        AtomicStore(scopeImage_[y * SCOPE_SIZE + x], colour);
+        AtomicStore(image[y * SCOPE_SIZE + x], c);
         AtomicStore(scopeRing_[ringIndex], x);
         AtomicStore(scopeRing_[ringIndex + 1], y);
         ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;

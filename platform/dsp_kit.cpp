@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace {
 
 std::atomic<NspErrorHandler> g_handler{nullptr};
@@ -34,6 +36,12 @@ struct FftTables {
     std::vector<uint32_t> bitReverse;     // N/2 entries
     std::vector<double> complexTwiddles;  // e^(-2 pi i k / (N/2)), k < N/4, re/im pairs
     std::vector<double> splitTwiddles;    // e^(-2 pi i k / N), k <= N/4, re/im pairs
+    // The same values laid out for the loops: the index pairs (i, j > i) that the bit
+    // reversal swaps; per butterfly span h (1, 2, 4, ..., N/4) the h twiddles that span
+    // uses, at h - 1, real and imaginary parts apart; the split twiddles likewise.
+    std::vector<uint32_t> swaps;
+    std::vector<double> spanRe, spanIm;
+    std::vector<double> splitRe, splitIm;
 };
 
 std::atomic<FftTables*> g_tables[MAX_FFT_ORDER + 1];
@@ -75,38 +83,113 @@ const FftTables* GetTables(int32_t order) {
         tables->splitTwiddles[2 * k] = std::cos(2 * PI * k / n);
         tables->splitTwiddles[2 * k + 1] = -std::sin(2 * PI * k / n);
     }
+    for (int32_t i = 0; i < m; ++i) {
+        if (tables->bitReverse[i] > static_cast<uint32_t>(i)) {
+            tables->swaps.push_back(static_cast<uint32_t>(i));
+            tables->swaps.push_back(tables->bitReverse[i]);
+        }
+    }
+    for (int32_t half = 1; half < m; half <<= 1) {
+        const int32_t step = m / (2 * half);
+        for (int32_t j = 0; j < half; ++j) {
+            tables->spanRe.push_back(tables->complexTwiddles[2 * j * step]);
+            tables->spanIm.push_back(tables->complexTwiddles[2 * j * step + 1]);
+        }
+    }
+    for (int32_t k = 0; k <= n / 4; ++k) {
+        tables->splitRe.push_back(tables->splitTwiddles[2 * k]);
+        tables->splitIm.push_back(tables->splitTwiddles[2 * k + 1]);
+    }
     g_tables[order].store(tables, std::memory_order_release);
     return tables;
 }
 
-// In-place complex FFT of m points stored as interleaved floats.
+// Two butterflies in lanes. u and v each hold two complex values (re, im, re, im); wr
+// and wi the two twiddles. Per lane, as one butterfly in double: t = v w, then u + t and
+// u - t, each rounded to float.
+inline void Butterflies(__m128& u, __m128& v, __m128d wr, __m128d wi) {
+    const __m128 us = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 1, 2, 0));  // re0 re1 im0 im1
+    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128d ur = _mm_cvtps_pd(us), ui = _mm_cvtps_pd(_mm_movehl_ps(us, us));
+    const __m128d vr = _mm_cvtps_pd(vs), vi = _mm_cvtps_pd(_mm_movehl_ps(vs, vs));
+    const __m128d tr = _mm_sub_pd(_mm_mul_pd(vr, wr), _mm_mul_pd(vi, wi));
+    const __m128d ti = _mm_add_pd(_mm_mul_pd(vr, wi), _mm_mul_pd(vi, wr));
+    u = _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_add_pd(ur, tr)), _mm_cvtpd_ps(_mm_add_pd(ui, ti)));
+    v = _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_sub_pd(ur, tr)), _mm_cvtpd_ps(_mm_sub_pd(ui, ti)));
+}
+
+// One butterfly of u and v (two floats each) with twiddle (wr, wi), as Butterflies.
+inline void Butterfly(float* u, float* v, double wr, double wi) {
+    const double vr = v[0] * wr - v[1] * wi;
+    const double vi = v[0] * wi + v[1] * wr;
+    const double ur = u[0];
+    const double ui = u[1];
+    u[0] = static_cast<float>(ur + vr);
+    u[1] = static_cast<float>(ui + vi);
+    v[0] = static_cast<float>(ur - vr);
+    v[1] = static_cast<float>(ui - vi);
+}
+
+// In-place complex FFT of m points stored as interleaved floats: the bit reversal, then
+// radix-2 passes of span 1, 2, 4, ..., m/2. Each butterfly is rounded to float on its
+// own, so the passes may run their butterflies two at a time in lanes.
 void ComplexFft(float* a, int32_t m, const FftTables& t) {
-    for (int32_t i = 0; i < m; ++i) {
-        const uint32_t j = t.bitReverse[i];
-        if (j > static_cast<uint32_t>(i)) {
-            std::swap(a[2 * i], a[2 * j]);
-            std::swap(a[2 * i + 1], a[2 * j + 1]);
+    const uint32_t* swap = t.swaps.data();
+    for (size_t k = 0; k < t.swaps.size(); k += 2) {
+        uint64_t x, y;
+        std::memcpy(&x, a + 2 * swap[k], sizeof(x));
+        std::memcpy(&y, a + 2 * swap[k + 1], sizeof(y));
+        std::memcpy(a + 2 * swap[k], &y, sizeof(y));
+        std::memcpy(a + 2 * swap[k + 1], &x, sizeof(x));
+    }
+    if (m < 2) {
+        return;
+    }
+    // Span 1: neighbours, all with the first twiddle; two pairs at a time.
+    if (m == 2) {
+        Butterfly(a, a + 2, t.spanRe[0], t.spanIm[0]);
+    } else {
+        const __m128d wr = _mm_set1_pd(t.spanRe[0]), wi = _mm_set1_pd(t.spanIm[0]);
+        for (int32_t i = 0; i < m; i += 4) {
+            const __m128 p = _mm_loadu_ps(a + 2 * i), q = _mm_loadu_ps(a + 2 * i + 4);
+            __m128 u = _mm_movelh_ps(p, q);  // the first of each pair
+            __m128 v = _mm_movehl_ps(q, p);  // the second
+            Butterflies(u, v, wr, wi);
+            _mm_storeu_ps(a + 2 * i, _mm_movelh_ps(u, v));
+            _mm_storeu_ps(a + 2 * i + 4, _mm_movehl_ps(v, u));
         }
     }
-    for (int32_t len = 2; len <= m; len <<= 1) {
-        const int32_t half = len / 2;
-        const int32_t step = m / len;
-        for (int32_t i = 0; i < m; i += len) {
-            for (int32_t j = 0; j < half; ++j) {
-                const double wr = t.complexTwiddles[2 * j * step];
-                const double wi = t.complexTwiddles[2 * j * step + 1];
-                float* u = a + 2 * (i + j);
-                float* v = a + 2 * (i + j + half);
-                const double vr = v[0] * wr - v[1] * wi;
-                const double vi = v[0] * wi + v[1] * wr;
-                const double ur = u[0];
-                const double ui = u[1];
-                u[0] = static_cast<float>(ur + vr);
-                u[1] = static_cast<float>(ui + vi);
-                v[0] = static_cast<float>(ur - vr);
-                v[1] = static_cast<float>(ui - vi);
+    for (int32_t half = 2; half < m; half <<= 1) {
+        const double* wr = t.spanRe.data() + half - 1;
+        const double* wi = t.spanIm.data() + half - 1;
+        for (int32_t i = 0; i < m; i += 2 * half) {
+            float* u = a + 2 * i;
+            float* v = u + 2 * half;
+            for (int32_t j = 0; j < half; j += 2) {
+                __m128 x = _mm_loadu_ps(u + 2 * j), y = _mm_loadu_ps(v + 2 * j);
+                Butterflies(x, y, _mm_loadu_pd(wr + j), _mm_loadu_pd(wi + j));
+                _mm_storeu_ps(u + 2 * j, x);
+                _mm_storeu_ps(v + 2 * j, y);
             }
         }
+    }
+}
+
+// The split step for bins k and m - k (see RealFftForward), one pair in double.
+inline void SplitPair(float* buf, int32_t k, int32_t m, double wr, double wi) {
+    const int32_t mk = m - k;
+    const double zkr = buf[2 * k], zki = buf[2 * k + 1];
+    const double zmr = buf[2 * mk], zmi = buf[2 * mk + 1];
+    // E = (Zk + conj(Zm)) / 2, O = -i (Zk - conj(Zm)) / 2
+    const double er = 0.5 * (zkr + zmr), ei = 0.5 * (zki - zmi);
+    const double or_ = 0.5 * (zki + zmi), oi = -0.5 * (zkr - zmr);
+    const double tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_;
+    // Xk = E + W^k O; X(m-k) = conj(E - W^k O)
+    buf[2 * k] = static_cast<float>(er + tr);
+    buf[2 * k + 1] = static_cast<float>(ei + ti);
+    if (mk != k) {
+        buf[2 * mk] = static_cast<float>(er - tr);
+        buf[2 * mk + 1] = static_cast<float>(-(ei - ti));
     }
 }
 
@@ -120,22 +203,34 @@ void RealFftForward(float* buf, int32_t n, const FftTables& t) {
     const float z0i = buf[1];
     buf[0] = z0r + z0i;  // R0
     buf[1] = z0r - z0i;  // R(N/2), moved to the end below
-    for (int32_t k = 1; k <= m / 2; ++k) {
+    // Bins k, k + 1 in lanes with m - k, m - k - 1, while the four are distinct.
+    int32_t k = 1;
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (; k + 1 < m - k - 1; k += 2) {
         const int32_t mk = m - k;
-        const double zkr = buf[2 * k], zki = buf[2 * k + 1];
-        const double zmr = buf[2 * mk], zmi = buf[2 * mk + 1];
-        // E = (Zk + conj(Zm)) / 2, O = -i (Zk - conj(Zm)) / 2
-        const double er = 0.5 * (zkr + zmr), ei = 0.5 * (zki - zmi);
-        const double or_ = 0.5 * (zki + zmi), oi = -0.5 * (zkr - zmr);
-        const double wr = t.splitTwiddles[2 * k], wi = t.splitTwiddles[2 * k + 1];
-        const double tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_;
-        // Xk = E + W^k O; X(m-k) = conj(E - W^k O)
-        buf[2 * k] = static_cast<float>(er + tr);
-        buf[2 * k + 1] = static_cast<float>(ei + ti);
-        if (mk != k) {
-            buf[2 * mk] = static_cast<float>(er - tr);
-            buf[2 * mk + 1] = static_cast<float>(-(ei - ti));
-        }
+        const __m128 lo = _mm_loadu_ps(buf + 2 * k);              // Zk, Zk+1
+        const __m128 hi = _mm_loadu_ps(buf + 2 * (mk - 1));       // Zm-k-1, Zm-k
+        const __m128 ls = _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128 hs = _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 3, 0, 2));  // Zm-k first
+        const __m128d zkr = _mm_cvtps_pd(ls), zki = _mm_cvtps_pd(_mm_movehl_ps(ls, ls));
+        const __m128d zmr = _mm_cvtps_pd(hs), zmi = _mm_cvtps_pd(_mm_movehl_ps(hs, hs));
+        const __m128d er = _mm_mul_pd(half, _mm_add_pd(zkr, zmr));
+        const __m128d ei = _mm_mul_pd(half, _mm_sub_pd(zki, zmi));
+        const __m128d or_ = _mm_mul_pd(half, _mm_add_pd(zki, zmi));
+        const __m128d oi = _mm_mul_pd(minusHalf, _mm_sub_pd(zkr, zmr));
+        const __m128d wr = _mm_loadu_pd(t.splitRe.data() + k);
+        const __m128d wi = _mm_loadu_pd(t.splitIm.data() + k);
+        const __m128d tr = _mm_sub_pd(_mm_mul_pd(wr, or_), _mm_mul_pd(wi, oi));
+        const __m128d ti = _mm_add_pd(_mm_mul_pd(wr, oi), _mm_mul_pd(wi, or_));
+        _mm_storeu_ps(buf + 2 * k, _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_add_pd(er, tr)),
+                                                   _mm_cvtpd_ps(_mm_add_pd(ei, ti))));
+        const __m128 high = _mm_unpacklo_ps(
+            _mm_cvtpd_ps(_mm_sub_pd(er, tr)), _mm_cvtpd_ps(_mm_xor_pd(sign, _mm_sub_pd(ei, ti))));
+        _mm_storeu_ps(buf + 2 * (mk - 1), _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+    for (; k <= m / 2; ++k) {
+        SplitPair(buf, k, m, t.splitRe[k], t.splitIm[k]);
     }
     const float nyquist = buf[1];
     std::memmove(buf + 1, buf + 2, sizeof(float) * (n - 2));
@@ -202,8 +297,16 @@ void nspsWinHamming(float* buf, int32_t n) {
     if (KIT_FAILS(buf == nullptr, NSP_StsNullPtr) || KIT_FAILS(n < 1, NSP_StsBadLen) || n == 1) {
         return;
     }
-    const std::vector<double>& w = GetHammingWeights(n);
-    for (int32_t k = 0; k < n; ++k) {
+    const double* w = GetHammingWeights(n).data();
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 x = _mm_loadu_ps(buf + k);
+        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(x), _mm_loadu_pd(w + k)));
+        const __m128 hi =
+            _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), _mm_loadu_pd(w + k + 2)));
+        _mm_storeu_ps(buf + k, _mm_movelh_ps(lo, hi));
+    }
+    for (; k < n; ++k) {
         buf[k] = static_cast<float>(buf[k] * w[k]);
     }
 }

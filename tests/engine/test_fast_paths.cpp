@@ -589,4 +589,138 @@ TEST(FastPaths, MultibandStageMatchesReferenceBandsAndSum) {
     }
 }
 
+// ---- analysis taps ----
+
+// The taps called directly, as the chain calls them on its current pair.
+class TapEngine : public TestEngine {
+public:
+    using Engine::FeedScope;
+    using Engine::FeedSpectrum;
+};
+
+// Signals for the FFT beyond the block kinds: zeros of both signs (the butterflies keep
+// the sign of a zero), one impulse, one special value in noise (so infinity and NaN
+// spread through part of the output only), values near the float range's ends.
+std::vector<std::vector<float>> FftSignals(size_t n, std::mt19937& rng) {
+    std::vector<std::vector<float>> signals;
+    for (Kind kind : KINDS) {
+        signals.push_back(Signal(kind, n, rng));
+    }
+    signals.push_back(std::vector<float>(n, -0.0f));
+    std::vector<float> x(n, 0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = rng() % 2 ? 0.0f : -0.0f;
+    }
+    signals.push_back(x);
+    x.assign(n, 0.0f);
+    x[rng() % n] = Uniform(rng, -1.0f, 1.0f);
+    signals.push_back(x);
+    const float specials[] = {std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    for (float special : specials) {
+        x = Signal(Kind::Noise, n, rng);
+        x[rng() % n] = special;
+        signals.push_back(x);
+    }
+    x = Signal(Kind::Noise, n, rng);
+    for (float& v : x) {
+        v *= 3e38f;  // sums overflow to infinity within the first passes
+    }
+    signals.push_back(x);
+    x = Signal(Kind::Noise, n, rng);
+    for (float& v : x) {
+        v *= 1e-38f;  // subnormal products and sums
+    }
+    signals.push_back(x);
+    return signals;
+}
+
+TEST(FastPaths, KitRealFftMatchesOneButterflyAtATime) {
+    std::mt19937 rng(81);
+    for (int32_t order = 1; order <= 16; ++order) {
+        const size_t n = size_t(1) << order;
+        const std::vector<std::vector<float>> signals = FftSignals(n, rng);
+        for (size_t s = 0; s < signals.size(); ++s) {
+            std::vector<float> fast = signals[s], reference = signals[s];
+            nspsRealFftl(fast.data(), order, NSP_Forw | NSP_OutRCPack);
+            straightforward::RealFft(reference.data(), order);
+            ASSERT_TRUE(SameBits(fast.data(), reference.data(), n)) << "order " << order << ", signal " << s;
+        }
+    }
+}
+
+TEST(FastPaths, KitHammingWindowMatchesWeightsWorkedOutInPlace) {
+    std::mt19937 rng(82);
+    for (int32_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 1000, 4095, 4096, 4097}) {
+        for (const std::vector<float>& x : FftSignals(static_cast<size_t>(n), rng)) {
+            std::vector<float> fast = x, reference = x;
+            nspsWinHamming(fast.data(), n);
+            straightforward::Hamming(reference.data(), n);
+            ASSERT_TRUE(SameBits(fast.data(), reference.data(), static_cast<size_t>(n))) << n;
+        }
+    }
+}
+
+TEST(FastPaths, ScopeTapMatchesFrameByFrame) {
+    std::mt19937 rng(83);
+    TapEngine e;
+    straightforward::ScopeTap reference;
+    int32_t* ring;
+    int32_t* image;
+    e.GetScope(&ring, &image);
+    const ParamSet p = {};
+    size_t block = 0;
+    for (uint32_t n : fast_path::EveryBlockLength()) {
+        const Kind kind = KINDS[block % 7];
+        std::vector<float> l = Signal(kind, n, rng), r = Signal(kind, n, rng);
+        // Now and then beyond full scale, in one channel or both, so either clips alone.
+        const uint32_t louder = rng() % 4;
+        const float gain = Uniform(rng, 1.0f, 3.0f);
+        for (uint32_t i = 0; i < n; ++i) {
+            l[i] *= louder & 1 ? gain : 1.0f;
+            r[i] *= louder & 2 ? gain : 1.0f;
+        }
+        if (block % 16 == 0) {
+            // A fresh image, so a pixel given the wrong colour shows before others cover it.
+            std::fill(image, image + SCOPE_SIZE * SCOPE_SIZE, 0);
+            std::fill(reference.image.begin(), reference.image.end(), 0);
+        }
+        e.FeedScope(n, l.data(), r.data(), p);
+        reference.Feed(n, l.data(), r.data());
+        ASSERT_EQ(std::memcmp(ring, reference.ring, sizeof(reference.ring)), 0) << "block " << block << " of " << n;
+        ASSERT_EQ(std::memcmp(image, reference.image.data(), reference.image.size() * sizeof(int32_t)), 0)
+            << "block " << block << " of " << n;
+        ++block;
+    }
+}
+
+TEST(FastPaths, SpectrumTapMatchesSampleBySample) {
+    std::mt19937 rng(84);
+    TapEngine e;
+    straightforward::SpectrumTap reference;
+    const ParamSet p = {};
+    float fast[SPECTRUM_BINS], expected[SPECTRUM_BINS];
+    size_t block = 0;
+    int frames = 0;
+    for (uint32_t n : fast_path::SomeBlockLengths(rng, 700)) {
+        // Special values in a few blocks only: a NaN holds no peak, an infinity holds
+        // until the next take.
+        const Kind kind = block % 50 == 49 ? Kind::Special : KINDS[block % 7 == 5 ? 6 : block % 7];
+        const std::vector<float> l = Signal(kind, n, rng), r = Signal(kind, n, rng);
+        e.FeedSpectrum(n, l.data(), r.data(), p);
+        reference.Feed(n, l.data(), r.data());
+        if (rng() % 3 == 0) {
+            const bool took = e.TakeSpectrum(fast);
+            ASSERT_EQ(took, reference.Take(expected)) << "block " << block;
+            if (took) {
+                ASSERT_TRUE(SameBits(fast, expected, SPECTRUM_BINS)) << "block " << block;
+                ++frames;
+            }
+        }
+        ++block;
+    }
+    EXPECT_GT(frames, 50);
+}
+
 }  // namespace

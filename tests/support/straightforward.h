@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/dynamics_processor.h"
+#include "engine/engine.h"
 #include "engine/filter_designer.h"
 #include "engine/gain_pow.h"
 #include "engine/param_set.h"
@@ -549,5 +550,196 @@ inline void MultibandSum(const float* lowL, const float* lowR, const float* midL
         right[i] = (midR[i] + highR[i]) + lowR[i];
     }
 }
+
+// ---- analysis taps ----
+
+// The kit's real FFT as radix-2 passes one butterfly at a time, with its tables built
+// here by the same formulas: 2^order floats in place, packed output.
+inline void RealFft(float* buf, int32_t order) {
+    constexpr double PI = 3.14159265358979323846;
+    const int32_t n = 1 << order;
+    const int32_t m = n / 2;
+    std::vector<uint32_t> bitReverse(m);
+    int32_t bits = 0;
+    while ((1 << bits) < m) {
+        ++bits;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        uint32_t r = 0;
+        for (int32_t b = 0; b < bits; ++b) {
+            r |= ((static_cast<uint32_t>(i) >> b) & 1u) << (bits - 1 - b);
+        }
+        bitReverse[i] = r;
+    }
+    std::vector<double> twiddles(2 * (m / 2 > 0 ? m / 2 : 1));
+    for (int32_t k = 0; k < m / 2; ++k) {
+        twiddles[2 * k] = std::cos(2 * PI * k / m);
+        twiddles[2 * k + 1] = -std::sin(2 * PI * k / m);
+    }
+    std::vector<double> split(2 * (n / 4 + 1));
+    for (int32_t k = 0; k <= n / 4; ++k) {
+        split[2 * k] = std::cos(2 * PI * k / n);
+        split[2 * k + 1] = -std::sin(2 * PI * k / n);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        const uint32_t j = bitReverse[i];
+        if (j > static_cast<uint32_t>(i)) {
+            std::swap(buf[2 * i], buf[2 * j]);
+            std::swap(buf[2 * i + 1], buf[2 * j + 1]);
+        }
+    }
+    for (int32_t len = 2; len <= m; len <<= 1) {
+        const int32_t half = len / 2;
+        const int32_t step = m / len;
+        for (int32_t i = 0; i < m; i += len) {
+            for (int32_t j = 0; j < half; ++j) {
+                const double wr = twiddles[2 * j * step];
+                const double wi = twiddles[2 * j * step + 1];
+                float* u = buf + 2 * (i + j);
+                float* v = buf + 2 * (i + j + half);
+                const double vr = v[0] * wr - v[1] * wi;
+                const double vi = v[0] * wi + v[1] * wr;
+                const double ur = u[0];
+                const double ui = u[1];
+                u[0] = static_cast<float>(ur + vr);
+                u[1] = static_cast<float>(ui + vi);
+                v[0] = static_cast<float>(ur - vr);
+                v[1] = static_cast<float>(ui - vi);
+            }
+        }
+    }
+    const float z0r = buf[0];
+    const float z0i = buf[1];
+    buf[0] = z0r + z0i;
+    buf[1] = z0r - z0i;
+    for (int32_t k = 1; k <= m / 2; ++k) {
+        const int32_t mk = m - k;
+        const double zkr = buf[2 * k], zki = buf[2 * k + 1];
+        const double zmr = buf[2 * mk], zmi = buf[2 * mk + 1];
+        const double er = 0.5 * (zkr + zmr), ei = 0.5 * (zki - zmi);
+        const double or_ = 0.5 * (zki + zmi), oi = -0.5 * (zkr - zmr);
+        const double wr = split[2 * k], wi = split[2 * k + 1];
+        const double tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_;
+        buf[2 * k] = static_cast<float>(er + tr);
+        buf[2 * k + 1] = static_cast<float>(ei + ti);
+        if (mk != k) {
+            buf[2 * mk] = static_cast<float>(er - tr);
+            buf[2 * mk + 1] = static_cast<float>(-(ei - ti));
+        }
+    }
+    const float nyquist = buf[1];
+    std::memmove(buf + 1, buf + 2, sizeof(float) * (n - 2));
+    buf[n - 1] = nyquist;
+}
+
+// The kit's Hamming window, each weight worked out in double where it is used.
+inline void Hamming(float* buf, int32_t n) {
+    if (n < 2) {
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        const double w = 0.54 - 0.46 * std::cos(2 * 3.14159265358979323846 * k / (n - 1));
+        buf[k] = static_cast<float>(buf[k] * w);
+    }
+}
+
+// The scope tap frame by frame, on its own ring and image.
+struct ScopeTap {
+    int32_t ring[SCOPE_RING_LENGTH];
+    std::vector<int32_t> image = std::vector<int32_t>(SCOPE_SIZE * SCOPE_SIZE, 0);
+    uint32_t ringIndex = 0;
+
+    ScopeTap() {
+        for (int32_t& entry : ring) {
+            entry = 75;
+        }
+    }
+    static bool Clip(float& v) {
+        if (v > 1.0f) {
+            v = 1.0f;
+        } else if (v < -1.0f) {
+            v = -1.0f;
+        } else if (v != v) {
+            v = 0.0f;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    static int32_t ClampToImage(int32_t v) {
+        return v < 0 ? 0 : (v > static_cast<int32_t>(SCOPE_SIZE) - 1 ? SCOPE_SIZE - 1 : v);
+    }
+    void Feed(uint32_t n, const float* left, const float* right) {
+        for (uint32_t i = 0; i < n; ++i) {
+            float l = left[i];
+            float r = right[i];
+            const bool clippedL = Clip(l);
+            const bool clippedR = Clip(r);
+            const int32_t colour = clippedL || clippedR ? 0xFF0000 : 0x008000;
+            const int32_t x = ClampToImage(75 + static_cast<int32_t>((r - l) * 37.5f + 0.5f));
+            const int32_t y = ClampToImage(76 - static_cast<int32_t>((r + l) * 37.5f + 0.5f));
+            image[y * SCOPE_SIZE + x] = colour;
+            ring[ringIndex] = x;
+            ring[ringIndex + 1] = y;
+            ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;
+        }
+    }
+};
+
+// The spectrum tap sample by sample: the mono mix with the offset whose sign flips every
+// 128 frames, and per full frame the window, the FFT above and the peak hold.
+struct SpectrumTap {
+    float frame[SPECTRUM_FRAME] = {};
+    float peaks[SPECTRUM_BINS] = {};
+    uint32_t fill = 0;
+    uint8_t counter = 0;
+    bool ready = false;
+    bool consumed = false;
+
+    void Feed(uint32_t n, const float* left, const float* right) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const float offset = counter < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
+            frame[fill++] = (left[i] + right[i]) * 0.5f + offset;
+            ++counter;
+            if (fill < SPECTRUM_FRAME) {
+                continue;
+            }
+            const bool fresh = consumed;
+            consumed = false;
+            Hamming(frame, SPECTRUM_FRAME);
+            RealFft(frame, 12);
+            for (uint32_t k = 0; k < SPECTRUM_BINS; ++k) {
+                float magnitude;
+                if (k == 0) {
+                    magnitude = std::fabs(frame[0]);
+                } else if (k == SPECTRUM_BINS - 1) {
+                    magnitude = std::fabs(frame[SPECTRUM_FRAME - 1]);
+                } else {
+                    const float re = frame[2 * k - 1];
+                    const float im = frame[2 * k];
+                    magnitude = std::sqrt(re * re + im * im);
+                }
+                magnitude *= 1.0f / SPECTRUM_FRAME;
+                const float held = fresh ? 0.0f : peaks[k];
+                if (magnitude > held) {
+                    peaks[k] = magnitude;
+                } else if (fresh) {
+                    peaks[k] = 0.0f;
+                }
+            }
+            ready = true;
+            fill = 0;
+        }
+    }
+    bool Take(float out[SPECTRUM_BINS]) {
+        if (!ready) {
+            return false;
+        }
+        std::memcpy(out, peaks, sizeof(peaks));
+        ready = false;
+        consumed = true;
+        return true;
+    }
+};
 
 }  // namespace straightforward

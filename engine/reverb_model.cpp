@@ -190,9 +190,10 @@ inline void SaveStores(__m128 store, ReverbComb* const* c) {
 
 // All sixteen combs over m frames (m at most a pass), each channel's outputs summed in
 // comb order from 0 as the per-frame loop adds them. Every comb's stretch of the pass
-// is contiguous (past the buffer's end it continues in the slack), so the loop has no
-// index test; the four groups of four combs are independent
-// recurrences, which the processor overlaps.
+// is contiguous (past the buffer's end it continues in the slack), so the loops have no
+// index test. Each channel's loop runs its two groups of four combs, two independent
+// recurrences that the processor overlaps; with eight vector registers (i686) a third
+// or fourth group would only be spilled.
 void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in, float* accL, float* accR,
               int32_t m) {
     ReverbComb* c[2 * REVERB_COMBS];

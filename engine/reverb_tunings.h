@@ -53,8 +53,9 @@ constexpr int32_t ReverbStorageLength() {
 constexpr int32_t REVERB_STORAGE_LENGTH = ReverbStorageLength();
 static_assert(REVERB_STORAGE_LENGTH == 11024 + 11208 + 1563 + 1655, "tunings");
 
-// Frames per pass of ProcessReplace. Shorter than every comb delay, so within a pass no
-// comb reads a value it wrote in the same pass.
+// Frames per pass of ProcessReplace (its mono input and comb sums live on the stack for
+// one pass). Shorter than every comb delay, so within a pass no comb reads a value it
+// wrote in the same pass.
 constexpr int32_t REVERB_PASS_FRAMES = 256;
 static_assert(REVERB_PASS_FRAMES < REVERB_COMB_TUNING_L[0], "a pass must be shorter than every comb");
 // Each comb buffer is followed by this much room: a pass whose stretch of a comb runs past

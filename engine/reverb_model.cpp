@@ -29,7 +29,7 @@ ReverbModel::ReverbModel() {
         for (int k = 0; k < REVERB_COMBS; ++k) {
             combs[channel][k].buffer = next;
             combs[channel][k].bufferSize = ReverbCombTuning(channel, k);
-            next += combs[channel][k].bufferSize;
+            next += combs[channel][k].bufferSize + REVERB_COMB_SLACK;
         }
         for (int k = 0; k < REVERB_ALLPASSES; ++k) {
             allpasses[channel][k].buffer = next;
@@ -130,96 +130,182 @@ inline void ReverbModel::Tail(float input, float& accL, float& accR) {
 
 namespace {
 
-// Frames per pass of ProcessReplace: the mono input and the two comb sums live on the
-// stack for one pass.
-constexpr int32_t REVERB_PASS_FRAMES = 256;
+// What every comb shares: ReverbModel::Update gives all sixteen the same damping and
+// feedback, so one register of each serves every group.
+struct CombCoefficients {
+    __m128 damp1, damp2, feedback;
+};
 
-// Four combs over m frames, one after the other in each frame, adding their outputs to
-// acc in comb order (the first group starts the sum from 0, as the per-frame loop
-// does). Each comb's delay is longer than a pass, so within a pass no comb reads what
-// it wrote; the four recurrences run side by side instead of one after another.
-void CombGroup(ReverbComb* c, const float* in, float* acc, int32_t m, bool first) {
-    int32_t done = 0;
-    while (done < m) {
-        // Up to the first wrap of any of the four.
-        int32_t seg = m - done;
-        for (int k = 0; k < 4; ++k) {
-            const int32_t left = c[k].bufferSize - c[k].bufferIndex;
-            seg = left < seg ? left : seg;
-        }
-        float* p0 = c[0].buffer + c[0].bufferIndex;
-        float* p1 = c[1].buffer + c[1].bufferIndex;
-        float* p2 = c[2].buffer + c[2].bufferIndex;
-        float* p3 = c[3].buffer + c[3].bufferIndex;
-        // The four combs in the lanes of one register: lane k is comb k, with its own
-        // store, damping and feedback.
-        __m128 store = _mm_setr_ps(c[0].filterStore, c[1].filterStore, c[2].filterStore,
-                                   c[3].filterStore);
-        const __m128 damp1 = _mm_setr_ps(c[0].damp1, c[1].damp1, c[2].damp1, c[3].damp1);
-        const __m128 damp2 = _mm_setr_ps(c[0].damp2, c[1].damp2, c[2].damp2, c[3].damp2);
-        const __m128 feedback = _mm_setr_ps(c[0].feedback, c[1].feedback, c[2].feedback,
-                                            c[3].feedback);
-        const float* x = in + done;
-        float* a = acc + done;
-        for (int32_t i = 0; i < seg; ++i) {
-            const __m128 o0 = _mm_load_ss(p0 + i);
-            const __m128 o1 = _mm_load_ss(p1 + i);
-            const __m128 o2 = _mm_load_ss(p2 + i);
-            const __m128 o3 = _mm_load_ss(p3 + i);
-            const __m128 out = _mm_movelh_ps(_mm_unpacklo_ps(o0, o1), _mm_unpacklo_ps(o2, o3));
-            const __m128 start = first ? _mm_setzero_ps() : _mm_load_ss(a + i);
-            // store = out * damp2 + store * damp1; written = x + store * feedback.
-            store = _mm_add_ps(_mm_mul_ps(out, damp2), _mm_mul_ps(store, damp1));
-            const __m128 written = _mm_add_ps(_mm_set1_ps(x[i]), _mm_mul_ps(store, feedback));
-            _mm_store_ss(p0 + i, written);
-            _mm_store_ss(p1 + i, _mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
-            _mm_store_ss(p2 + i, _mm_shuffle_ps(written, written, _MM_SHUFFLE(2, 2, 2, 2)));
-            _mm_store_ss(p3 + i, _mm_shuffle_ps(written, written, _MM_SHUFFLE(3, 3, 3, 3)));
-            // The sum in comb order, as the per-frame loop adds.
-            _mm_store_ss(a + i, _mm_add_ss(_mm_add_ss(_mm_add_ss(_mm_add_ss(start, o0), o1), o2), o3));
-        }
-        float stores[4];
-        _mm_storeu_ps(stores, store);
-        const float s0 = stores[0], s1 = stores[1], s2 = stores[2], s3 = stores[3];
-        c[0].filterStore = s0;
-        c[1].filterStore = s1;
-        c[2].filterStore = s2;
-        c[3].filterStore = s3;
-        for (int k = 0; k < 4; ++k) {
-            c[k].bufferIndex += seg;
-            if (c[k].bufferIndex >= c[k].bufferSize) {
-                c[k].bufferIndex = 0;
-            }
-        }
-        done += seg;
+// Four frames of four combs whose stretches start at q[0..3] + i, lane k of `store`
+// holding comb k's filter store. Each comb's four outputs are added to sum in comb
+// order and, times damp2, turned into four combs per frame; the frames run in order
+// through the lanes (store = out * damp2 + store * damp1); the stores are turned back
+// into four frames per comb, and x + store * feedback goes back into the rings.
+inline void CombBlock(__m128& store, __m128& sum, float* const* q, int32_t i, __m128 x,
+                      const CombCoefficients& k) {
+    __m128 f0 = _mm_loadu_ps(q[0] + i);
+    sum = _mm_add_ps(sum, f0);
+    f0 = _mm_mul_ps(f0, k.damp2);
+    __m128 f1 = _mm_loadu_ps(q[1] + i);
+    sum = _mm_add_ps(sum, f1);
+    f1 = _mm_mul_ps(f1, k.damp2);
+    __m128 f2 = _mm_loadu_ps(q[2] + i);
+    sum = _mm_add_ps(sum, f2);
+    f2 = _mm_mul_ps(f2, k.damp2);
+    __m128 f3 = _mm_loadu_ps(q[3] + i);
+    sum = _mm_add_ps(sum, f3);
+    f3 = _mm_mul_ps(f3, k.damp2);
+    _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
+    __m128 s0 = _mm_add_ps(f0, _mm_mul_ps(store, k.damp1));
+    __m128 s1 = _mm_add_ps(f1, _mm_mul_ps(s0, k.damp1));
+    __m128 s2 = _mm_add_ps(f2, _mm_mul_ps(s1, k.damp1));
+    __m128 s3 = _mm_add_ps(f3, _mm_mul_ps(s2, k.damp1));
+    store = s3;
+    _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+    _mm_storeu_ps(q[0] + i, _mm_add_ps(x, _mm_mul_ps(s0, k.feedback)));
+    _mm_storeu_ps(q[1] + i, _mm_add_ps(x, _mm_mul_ps(s1, k.feedback)));
+    _mm_storeu_ps(q[2] + i, _mm_add_ps(x, _mm_mul_ps(s2, k.feedback)));
+    _mm_storeu_ps(q[3] + i, _mm_add_ps(x, _mm_mul_ps(s3, k.feedback)));
+}
+
+// One comb for one frame, as ReverbComb::Process on the stretch p.
+inline float CombFrame(ReverbComb& c, float* p, float x) {
+    const float out = *p;
+    c.filterStore = out * c.damp2 + c.filterStore * c.damp1;
+    *p = x + c.filterStore * c.feedback;
+    return out;
+}
+
+inline __m128 StoresOf(ReverbComb* const* c) {
+    return _mm_setr_ps(c[0]->filterStore, c[1]->filterStore, c[2]->filterStore, c[3]->filterStore);
+}
+
+inline void SaveStores(__m128 store, ReverbComb* const* c) {
+    float v[4];
+    _mm_storeu_ps(v, store);
+    for (int k = 0; k < 4; ++k) {
+        c[k]->filterStore = v[k];
     }
 }
 
-// One all-pass over m frames in place, four frames at a time up to each wrap. The
-// delay is at least 4, so the four reads of a step never meet a write of the same step.
-void AllpassRun(ReverbAllpass& ap, float* x, int32_t m) {
-    const __m128 fb = _mm_set1_ps(ap.feedback);
+// All sixteen combs over m frames (m at most a pass), each channel's outputs summed in
+// comb order from 0 as the per-frame loop adds them. Every comb's stretch of the pass
+// is contiguous (past the buffer's end it continues in the slack), so the loops have no
+// index test. Each channel's loop runs its two groups of four combs, two independent
+// recurrences that the processor overlaps; with eight vector registers (i686) a third
+// or fourth group would only be spilled.
+void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in, float* accL, float* accR,
+              int32_t m) {
+    ReverbComb* c[2 * REVERB_COMBS];
+    float* q[2 * REVERB_COMBS];
+    for (int k = 0; k < REVERB_COMBS; ++k) {
+        c[k] = combL + k;
+        c[REVERB_COMBS + k] = combR + k;
+    }
+    for (int k = 0; k < 2 * REVERB_COMBS; ++k) {
+        const int32_t past = c[k]->bufferIndex + m - c[k]->bufferSize;
+        if (past > 0) {
+            std::memcpy(c[k]->buffer + c[k]->bufferSize, c[k]->buffer, sizeof(float) * past);
+        }
+        q[k] = c[k]->buffer + c[k]->bufferIndex;
+    }
+    const CombCoefficients k = {_mm_set1_ps(combL[0].damp1), _mm_set1_ps(combL[0].damp2),
+                                _mm_set1_ps(combL[0].feedback)};
+    __m128 store0 = StoresOf(c);
+    __m128 store1 = StoresOf(c + 4);
+    __m128 store2 = StoresOf(c + 8);
+    __m128 store3 = StoresOf(c + 12);
+    const int32_t whole = m & ~3;
+    for (int32_t i = 0; i < whole; i += 4) {
+        const __m128 x = _mm_loadu_ps(in + i);
+        __m128 l = _mm_setzero_ps();
+        CombBlock(store0, l, q, i, x, k);
+        CombBlock(store1, l, q + 4, i, x, k);
+        _mm_storeu_ps(accL + i, l);
+    }
+    for (int32_t i = 0; i < whole; i += 4) {
+        const __m128 x = _mm_loadu_ps(in + i);
+        __m128 r = _mm_setzero_ps();
+        CombBlock(store2, r, q + 8, i, x, k);
+        CombBlock(store3, r, q + 12, i, x, k);
+        _mm_storeu_ps(accR + i, r);
+    }
+    int32_t i = whole;
+    SaveStores(store0, c);
+    SaveStores(store1, c + 4);
+    SaveStores(store2, c + 8);
+    SaveStores(store3, c + 12);
+    for (; i < m; ++i) {
+        float l = 0.0f;
+        float r = 0.0f;
+        for (int j = 0; j < REVERB_COMBS; ++j) {
+            l += CombFrame(*c[j], q[j] + i, in[i]);
+            r += CombFrame(*c[REVERB_COMBS + j], q[REVERB_COMBS + j] + i, in[i]);
+        }
+        accL[i] = l;
+        accR[i] = r;
+    }
+    for (int j = 0; j < 2 * REVERB_COMBS; ++j) {
+        const int32_t past = c[j]->bufferIndex + m - c[j]->bufferSize;
+        if (past > 0) {
+            std::memcpy(c[j]->buffer, c[j]->buffer + c[j]->bufferSize, sizeof(float) * past);
+        }
+        c[j]->bufferIndex = past >= 0 ? past : c[j]->bufferIndex + m;
+    }
+}
+
+// One channel's four all-passes in series over m frames in place, four frames at a
+// time up to the next wrap of any of them. Every delay is at least 4, so the four reads
+// of a step never meet a write of the same step.
+void AllpassChain(ReverbAllpass* ap, float* x, int32_t m) {
+    const __m128 fb0 = _mm_set1_ps(ap[0].feedback);
+    const __m128 fb1 = _mm_set1_ps(ap[1].feedback);
+    const __m128 fb2 = _mm_set1_ps(ap[2].feedback);
+    const __m128 fb3 = _mm_set1_ps(ap[3].feedback);
     int32_t done = 0;
     while (done < m) {
-        const int32_t left = ap.bufferSize - ap.bufferIndex;
-        const int32_t seg = m - done < left ? m - done : left;
-        float* p = ap.buffer + ap.bufferIndex;
+        int32_t seg = m - done;
+        for (int k = 0; k < REVERB_ALLPASSES; ++k) {
+            const int32_t left = ap[k].bufferSize - ap[k].bufferIndex;
+            seg = left < seg ? left : seg;
+        }
+        float* p0 = ap[0].buffer + ap[0].bufferIndex;
+        float* p1 = ap[1].buffer + ap[1].bufferIndex;
+        float* p2 = ap[2].buffer + ap[2].bufferIndex;
+        float* p3 = ap[3].buffer + ap[3].bufferIndex;
         float* v = x + done;
         int32_t i = 0;
         for (; i + 4 <= seg; i += 4) {
-            const __m128 b = _mm_loadu_ps(p + i);
-            const __m128 in = _mm_loadu_ps(v + i);
-            _mm_storeu_ps(p + i, _mm_add_ps(in, _mm_mul_ps(b, fb)));
-            _mm_storeu_ps(v + i, _mm_sub_ps(b, in));
+            // buffer = x + b * feedback; x = b - x, all-pass after all-pass.
+            __m128 s = _mm_loadu_ps(v + i);
+            __m128 b = _mm_loadu_ps(p0 + i);
+            _mm_storeu_ps(p0 + i, _mm_add_ps(s, _mm_mul_ps(b, fb0)));
+            s = _mm_sub_ps(b, s);
+            b = _mm_loadu_ps(p1 + i);
+            _mm_storeu_ps(p1 + i, _mm_add_ps(s, _mm_mul_ps(b, fb1)));
+            s = _mm_sub_ps(b, s);
+            b = _mm_loadu_ps(p2 + i);
+            _mm_storeu_ps(p2 + i, _mm_add_ps(s, _mm_mul_ps(b, fb2)));
+            s = _mm_sub_ps(b, s);
+            b = _mm_loadu_ps(p3 + i);
+            _mm_storeu_ps(p3 + i, _mm_add_ps(s, _mm_mul_ps(b, fb3)));
+            _mm_storeu_ps(v + i, _mm_sub_ps(b, s));
         }
         for (; i < seg; ++i) {
-            const float b = p[i];
-            p[i] = v[i] + b * ap.feedback;
-            v[i] = b - v[i];
+            float s = v[i];
+            float* p[REVERB_ALLPASSES] = {p0 + i, p1 + i, p2 + i, p3 + i};
+            for (int k = 0; k < REVERB_ALLPASSES; ++k) {
+                const float b = *p[k];
+                *p[k] = s + b * ap[k].feedback;
+                s = b - s;
+            }
+            v[i] = s;
         }
-        ap.bufferIndex += seg;
-        if (ap.bufferIndex >= ap.bufferSize) {
-            ap.bufferIndex = 0;
+        for (int k = 0; k < REVERB_ALLPASSES; ++k) {
+            ap[k].bufferIndex += seg;
+            if (ap[k].bufferIndex >= ap[k].bufferSize) {
+                ap[k].bufferIndex = 0;
+            }
         }
         done += seg;
     }
@@ -251,14 +337,9 @@ void ReverbModel::ProcessReplace(const float* inL, const float* inR, float* outL
         for (; i < m; ++i) {
             input[i] = (l[i] + r[i]) * gain_;
         }
-        CombGroup(combL_, input, accL, m, true);
-        CombGroup(combL_ + 4, input, accL, m, false);
-        CombGroup(combR_, input, accR, m, true);
-        CombGroup(combR_ + 4, input, accR, m, false);
-        for (int k = 0; k < REVERB_ALLPASSES; ++k) {
-            AllpassRun(allpassL_[k], accL, m);
-            AllpassRun(allpassR_[k], accR, m);
-        }
+        CombPass(combL_, combR_, input, accL, accR, m);
+        AllpassChain(allpassL_, accL, m);
+        AllpassChain(allpassR_, accR, m);
         float* ol = outL + at;
         float* orr = outR + at;
         for (i = 0; i + 4 <= m; i += 4) {

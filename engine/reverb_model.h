@@ -103,5 +103,6 @@ private:
     ReverbComb combR_[REVERB_COMBS];
     ReverbAllpass allpassL_[REVERB_ALLPASSES];
     ReverbAllpass allpassR_[REVERB_ALLPASSES];
-    float storage_[REVERB_STORAGE_LENGTH];
+    // Every buffer, each comb's followed by its slack.
+    float storage_[REVERB_STORAGE_LENGTH + 2 * REVERB_COMBS * REVERB_COMB_SLACK];
 };

@@ -53,5 +53,15 @@ constexpr int32_t ReverbStorageLength() {
 constexpr int32_t REVERB_STORAGE_LENGTH = ReverbStorageLength();
 static_assert(REVERB_STORAGE_LENGTH == 11024 + 11208 + 1563 + 1655, "tunings");
 
+// Frames per pass of ProcessReplace (its mono input and comb sums live on the stack for
+// one pass). Shorter than every comb delay, so within a pass no comb reads a value it
+// wrote in the same pass.
+constexpr int32_t REVERB_PASS_FRAMES = 256;
+static_assert(REVERB_PASS_FRAMES < REVERB_COMB_TUNING_L[0], "a pass must be shorter than every comb");
+// Each comb buffer is followed by this much room: a pass whose stretch of a comb runs past
+// the buffer's end uses it as the continuation of the ring (a copy of the buffer's start,
+// copied back after the pass), so every comb's stretch of a pass is contiguous.
+constexpr int32_t REVERB_COMB_SLACK = REVERB_PASS_FRAMES;
+
 // The longest comb delay, the ring length of the lane-wise routine.
 constexpr int32_t REVERB_LANE_RING_FRAMES = 1640;

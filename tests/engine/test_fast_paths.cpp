@@ -179,13 +179,23 @@ TEST(FastPaths, ReverbPassesMatchFrameByFrameFilters) {
         default: fast.Mute(); reference.Mute(); break;
         }
     };
+    // Every third block goes through the per-frame filters of ProcessMix (onto -0, which
+    // adds nothing to any value's bits), so the passes must leave every filter's store
+    // and position as the per-frame steps would.
     std::vector<float> fl, fr, rl, rr;
+    int block = 0;
     CompareStereo(
         fast_path::EveryBlockLength(), rng,
         [&](float* l, float* r, uint32_t n) {
-            fl.assign(n, 7.0f);
-            fr.assign(n, 7.0f);
-            fast.ProcessReplace(l, r, fl.data(), fr.data(), static_cast<int32_t>(n));
+            if (++block % 3 == 0) {
+                fl.assign(n, -0.0f);
+                fr.assign(n, -0.0f);
+                fast.ProcessMix(l, r, fl.data(), fr.data(), static_cast<int32_t>(n), 1);
+            } else {
+                fl.assign(n, 7.0f);
+                fr.assign(n, 7.0f);
+                fast.ProcessReplace(l, r, fl.data(), fr.data(), static_cast<int32_t>(n));
+            }
             std::copy(fl.begin(), fl.end(), l);
             std::copy(fr.begin(), fr.end(), r);
         },

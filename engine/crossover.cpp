@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "engine/packed_sections.h"
 
@@ -237,50 +238,388 @@ struct PackedBand {
     }
 };
 
+// Four frames of left and right floats as four double pairs, frame 0 first.
+inline void WidenFour(__m128 l, __m128 r, __m128d x[4]) {
+    const __m128 front = _mm_unpacklo_ps(l, r);  // l0 r0 l1 r1
+    const __m128 back = _mm_unpackhi_ps(l, r);   // l2 r2 l3 r3
+    x[0] = _mm_cvtps_pd(front);
+    x[1] = _mm_cvtps_pd(_mm_movehl_ps(front, front));
+    x[2] = _mm_cvtps_pd(back);
+    x[3] = _mm_cvtps_pd(_mm_movehl_ps(back, back));
+}
+
+// Bit 0 set when the four left floats are the same bits as the four before them, bit 1
+// the same for the right.
+inline int RepeatedChannels(__m128 l, __m128 r, __m128 lastL, __m128 lastR) {
+    const __m128i sameL = _mm_cmpeq_epi32(_mm_castps_si128(l), _mm_castps_si128(lastL));
+    const __m128i sameR = _mm_cmpeq_epi32(_mm_castps_si128(r), _mm_castps_si128(lastR));
+    const int bits = _mm_movemask_epi8(_mm_packs_epi32(sameL, sameR));
+    return ((bits & 0xff) == 0xff ? 1 : 0) | ((bits >> 8) == 0xff ? 2 : 0);
+}
+
+// What a three-band block carries from frame to frame, and what stays fixed.
+struct ThreeBandState {
+    PackedSection low, high;
+    PackedBand band;
+    __m128 lowPeak, highPeak;
+};
+struct ThreeBandSetup {
+    __m128d lowGain, highGain, igs, fb[4];
+    const float* inL;
+    const float* inR;
+    float* out[6];  // low, mid and high, each left then right
+};
+
+// The filter memory as Crossover::STATE_PAIRS double pairs, in a fixed order: the low and
+// the high section's, then the band-pass's histories.
+inline void SaveState(const ThreeBandState& s, double (*out)[2]) {
+    const __m128d pairs[Crossover::STATE_PAIRS] = {
+        s.low.firstOut0,   s.low.firstOut1,   s.low.secondIn0,  s.low.secondIn1,
+        s.low.secondOut0,  s.low.secondOut1,  s.high.firstOut0, s.high.firstOut1,
+        s.high.secondIn0,  s.high.secondIn1,  s.high.secondOut0, s.high.secondOut1,
+        s.band.x[0], s.band.x[1], s.band.x[2], s.band.x[3], s.band.y[0], s.band.y[1],
+        s.band.y[2], s.band.y[3], s.band.u[0], s.band.u[1], s.band.u[2], s.band.u[3],
+        s.band.z[0], s.band.z[1], s.band.z[2], s.band.z[3]};
+    for (uint32_t k = 0; k < Crossover::STATE_PAIRS; ++k) {
+        _mm_store_pd(out[k], pairs[k]);
+    }
+}
+
+inline void LoadState(const double (*in)[2], ThreeBandState& s) {
+    s.low.firstOut0 = _mm_load_pd(in[0]);
+    s.low.firstOut1 = _mm_load_pd(in[1]);
+    s.low.secondIn0 = _mm_load_pd(in[2]);
+    s.low.secondIn1 = _mm_load_pd(in[3]);
+    s.low.secondOut0 = _mm_load_pd(in[4]);
+    s.low.secondOut1 = _mm_load_pd(in[5]);
+    s.high.firstOut0 = _mm_load_pd(in[6]);
+    s.high.firstOut1 = _mm_load_pd(in[7]);
+    s.high.secondIn0 = _mm_load_pd(in[8]);
+    s.high.secondIn1 = _mm_load_pd(in[9]);
+    s.high.secondOut0 = _mm_load_pd(in[10]);
+    s.high.secondOut1 = _mm_load_pd(in[11]);
+    for (int k = 0; k < 4; ++k) {
+        s.band.x[k] = _mm_load_pd(in[12 + k]);
+        s.band.y[k] = _mm_load_pd(in[16 + k]);
+        s.band.u[k] = _mm_load_pd(in[20 + k]);
+        s.band.z[k] = _mm_load_pd(in[24 + k]);
+    }
+}
+
+// Bit 0 set when the left lanes of a few of the newest values are the same bits in both
+// memories, bit 1 for the right: a quick test that a full comparison needs to pass.
+inline int SameNewest(const ThreeBandState& s, const double (*saved)[2]) {
+    const __m128i a = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_castpd_si128(s.low.secondOut0), _mm_load_si128(reinterpret_cast<const __m128i*>(saved[4]))),
+        _mm_cmpeq_epi32(_mm_castpd_si128(s.high.secondOut0), _mm_load_si128(reinterpret_cast<const __m128i*>(saved[10]))));
+    const __m128i b = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_castpd_si128(s.band.y[0]), _mm_load_si128(reinterpret_cast<const __m128i*>(saved[16]))),
+        _mm_cmpeq_epi32(_mm_castpd_si128(s.band.z[0]), _mm_load_si128(reinterpret_cast<const __m128i*>(saved[24]))));
+    const int bits = _mm_movemask_epi8(_mm_and_si128(a, b));
+    return ((bits & 0xff) == 0xff ? 1 : 0) | ((bits >> 8) == 0xff ? 2 : 0);
+}
+
+// One channel's lane of two saved memories: compared bit for bit, or copied.
+inline bool SameLane(const double (*a)[2], const double (*b)[2], int lane) {
+    for (uint32_t k = 0; k < Crossover::STATE_PAIRS; ++k) {
+        if (std::memcmp(&a[k][lane], &b[k][lane], sizeof(double)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+inline void CopyLane(const double (*from)[2], double (*to)[2], int lane) {
+    for (uint32_t k = 0; k < Crossover::STATE_PAIRS; ++k) {
+        to[k][lane] = from[k][lane];
+    }
+}
+
+// The filters over four frames x: the band outputs, scaled by their gains.
+template <bool Unity>
+__attribute__((always_inline)) inline void StepFour(ThreeBandState& s, const ThreeBandSetup& k, const __m128d* x, __m128d* l,
+                     __m128d* m, __m128d* h) {
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        l[j] = Scaled<Unity>(k.lowGain, s.low.Step(x[j], s.band.x[0], s.band.x[1]));
+        h[j] = Scaled<Unity>(k.highGain, s.high.Step(x[j], s.band.x[0], s.band.x[1]));
+        m[j] = s.band.Step(x[j], k.igs, k.fb);
+    }
+}
+
+// The four frames at i stored, the peaks raised.
+template <bool Unity>
+__attribute__((always_inline)) inline void GroupOfFour(ThreeBandState& s, const ThreeBandSetup& k, const __m128d* x, uint32_t i) {
+    __m128d l[4], m[4], h[4];
+    StepFour<Unity>(s, k, x, l, m, h);
+    s.lowPeak = StoreFourWithPeak(l[0], l[1], l[2], l[3], k.out[0] + i, k.out[1] + i, s.lowPeak);
+    __m128 r;
+    StoreFour(m[0], m[1], m[2], m[3], k.out[2] + i, k.out[3] + i, &r);
+    s.highPeak = StoreFourWithPeak(h[0], h[1], h[2], h[3], k.out[4] + i, k.out[5] + i, s.highPeak);
+}
+
+// Groups of four frames from i on, up to the first whose left or right input repeats
+// the four frames before it (lastL, lastR: the four before i; none at the block's start).
+// Returns where it stopped, that group not run.
+template <bool Unity>
+uint32_t RunChangingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint32_t i, uint32_t n,
+                           __m128& lastLOut, __m128& lastROut) {
+    ThreeBandState s = state;
+    __m128 lastL = lastLOut, lastR = lastROut;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l4 = _mm_loadu_ps(k.inL + i);
+        const __m128 r4 = _mm_loadu_ps(k.inR + i);
+        if (i != 0 && RepeatedChannels(l4, r4, lastL, lastR) != 0) {
+            break;
+        }
+        lastL = l4;
+        lastR = r4;
+        __m128d x[4];
+        WidenFour(l4, r4, x);
+        GroupOfFour<Unity>(s, k, x, i);
+    }
+    state = s;
+    lastLOut = lastL;
+    lastROut = lastR;
+    return i;
+}
+
+// A channel whose filters may be in a cycle: whether its input has repeated in every
+// group since the reference boundary (steady), and while held, the cycle's length in
+// groups, the group of the cycle reached and the four input frames it repeats.
+struct ChannelCycle {
+    bool steady;
+    uint32_t length;
+    uint32_t phase;
+    __m128 input;
+};
+
+// The search for cycles from a reference boundary: the frame it lies at and the number
+// of the next boundary, counted from the reference.
+struct CycleSearch {
+    ChannelCycle cycles[2];
+    uint32_t start;
+    uint32_t next;
+};
+
+// Sets a held channel's lane of the memory to what the filters reach after `phase`
+// groups of its repeated input from the reference memory, and ends the hold.
+template <bool Unity>
+ThreeBandState ReleaseChannel(ThreeBandState s, const ThreeBandSetup& k,
+                              const double (*reference)[2], ChannelCycle& cycle, int lane) {
+    ThreeBandState run = s;
+    LoadState(reference, run);
+    __m128d x[4];
+    WidenFour(cycle.input, cycle.input, x);
+    for (uint32_t g = 0; g < cycle.phase; ++g) {
+        __m128d l[4], m[4], h[4];
+        StepFour<Unity>(run, k, x, l, m, h);
+    }
+    alignas(16) double reached[Crossover::STATE_PAIRS][2];
+    alignas(16) double now[Crossover::STATE_PAIRS][2];
+    SaveState(run, reached);
+    SaveState(s, now);
+    CopyLane(reached, now, lane);
+    LoadState(now, s);
+    cycle.length = 0;
+    return s;
+}
+
+// Why RunSearchedGroups stopped.
+enum class SearchStop { End, InputChanged, Candidate, LastBoundary };
+
+// Groups from i on under a cycle search: held channels' lanes run on zeros (zero memory
+// and input: no slow values) with their outputs copied from their cycles, the other
+// channels' filters run as usual, and each boundary is compared with the reference on a
+// few values. Stops before a group where a held channel's input changes or no channel
+// is left steady or held (InputChanged), and after a group whose boundary may match the
+// reference for the channels in *candidates (Candidate) or is the last the search
+// records (LastBoundary).
+template <bool Unity>
+SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& k, uint32_t& iInOut,
+                             uint32_t n, __m128& lastLOut, __m128& lastROut, CycleSearch& search,
+                             const double (*reference)[2], int* candidates) {
+    ThreeBandState s = state;
+    __m128 lastL = lastLOut, lastR = lastROut;
+    uint32_t i = iInOut;
+    const int held = (search.cycles[0].length != 0 ? 1 : 0) | (search.cycles[1].length != 0 ? 2 : 0);
+    int steady = (search.cycles[0].steady ? 1 : 0) | (search.cycles[1].steady ? 2 : 0);
+    const int32_t keep0 = (held & 1) != 0 ? 0 : -1, keep1 = (held & 2) != 0 ? 0 : -1;
+    const __m128d live = _mm_castsi128_pd(_mm_setr_epi32(keep0, keep0, keep1, keep1));
+    uint32_t next = search.next;
+    uint32_t phase[2] = {search.cycles[0].phase, search.cycles[1].phase};
+    const uint32_t length[2] = {search.cycles[0].length, search.cycles[1].length};
+    SearchStop stop = SearchStop::End;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l4 = _mm_loadu_ps(k.inL + i);
+        const __m128 r4 = _mm_loadu_ps(k.inR + i);
+        const int repeated = i == 0 ? 0 : RepeatedChannels(l4, r4, lastL, lastR);
+        if ((repeated & held) != held || ((steady & repeated) | held) == 0) {
+            stop = SearchStop::InputChanged;
+            break;
+        }
+        steady &= repeated;
+        lastL = l4;
+        lastR = r4;
+        __m128d x[4];
+        WidenFour(l4, r4, x);
+        if (held == 0) {
+            GroupOfFour<Unity>(s, k, x, i);
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                x[j] = _mm_and_pd(x[j], live);
+            }
+            __m128d l[4], m[4], h[4];
+            StepFour<Unity>(s, k, x, l, m, h);
+            __m128 unused;
+            StoreFour(l[0], l[1], l[2], l[3], k.out[0] + i, k.out[1] + i, &unused);
+            StoreFour(m[0], m[1], m[2], m[3], k.out[2] + i, k.out[3] + i, &unused);
+            StoreFour(h[0], h[1], h[2], h[3], k.out[4] + i, k.out[5] + i, &unused);
+            for (int c = 0; c < 2; ++c) {
+                if (length[c] != 0) {
+                    const uint32_t from = search.start + 4 * phase[c];
+                    for (int band = 0; band < 3; ++band) {
+                        float* out = k.out[2 * band + c];
+                        _mm_storeu_ps(out + i, _mm_loadu_ps(out + from));
+                    }
+                    phase[c] = phase[c] + 1 == length[c] ? 0 : phase[c] + 1;
+                }
+            }
+            // The peaks from the outputs as stored, as GroupOfFour raises them.
+            s.lowPeak = RaisePeak(RaisePeak(s.lowPeak, _mm_loadu_ps(k.out[0] + i)),
+                                  _mm_loadu_ps(k.out[1] + i));
+            s.highPeak = RaisePeak(RaisePeak(s.highPeak, _mm_loadu_ps(k.out[4] + i)),
+                                   _mm_loadu_ps(k.out[5] + i));
+        }
+        if (steady != 0) {
+            const int maybe = SameNewest(s, reference) & steady;
+            if (maybe != 0 || next == Crossover::CYCLE_GROUPS) {
+                *candidates = maybe;
+                stop = maybe != 0 ? SearchStop::Candidate : SearchStop::LastBoundary;
+                i += 4;
+                break;
+            }
+            ++next;
+        }
+    }
+    state = s;
+    lastLOut = lastL;
+    lastROut = lastR;
+    iInOut = i;
+    search.next = next;
+    search.cycles[0].steady = (steady & 1) != 0;
+    search.cycles[1].steady = (steady & 2) != 0;
+    search.cycles[0].phase = phase[0];
+    search.cycles[1].phase = phase[1];
+    return stop;
+}
+
+// Groups from i on while some channel's input repeats: a channel whose whole memory at a
+// boundary is back, bit for bit, to the reference boundary's after `length` groups of the
+// same input is held, its outputs copied from the reference's groups, `length` groups a
+// round, until its input changes or the groups end, when its memory is set to the
+// cycle's at the point reached. Returns where it stopped: on a group that repeats
+// nothing with no channel held or searched, or at the last group.
+template <bool Unity>
+uint32_t RunRepeatingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint32_t i, uint32_t n,
+                            __m128& lastL, __m128& lastR, double (*reference)[2]) {
+    CycleSearch search;
+    auto restart = [&](uint32_t at) {
+        SaveState(state, reference);
+        search.start = at;
+        search.next = 1;
+        search.cycles[0].steady = search.cycles[0].length == 0;
+        search.cycles[1].steady = search.cycles[1].length == 0;
+    };
+    search.cycles[0] = {false, 0, 0, _mm_setzero_ps()};
+    search.cycles[1] = {false, 0, 0, _mm_setzero_ps()};
+    restart(i);
+    while (i + 4 <= n) {
+        int candidates = 0;
+        const SearchStop stop = RunSearchedGroups<Unity>(state, k, i, n, lastL, lastR, search,
+                                                         reference, &candidates);
+        if (stop == SearchStop::End) {
+            break;
+        }
+        if (stop == SearchStop::InputChanged) {
+            const int repeated =
+                RepeatedChannels(_mm_loadu_ps(k.inL + i), _mm_loadu_ps(k.inR + i), lastL, lastR);
+            for (int c = 0; c < 2; ++c) {
+                if ((repeated >> c & 1) == 0) {
+                    search.cycles[c].steady = false;
+                    if (search.cycles[c].length != 0) {
+                        state = ReleaseChannel<Unity>(state, k, reference, search.cycles[c], c);
+                    }
+                }
+            }
+            if (search.cycles[0].length == 0 && search.cycles[1].length == 0) {
+                return i;  // the changing groups' loop takes it from here
+            }
+            continue;
+        }
+        if (stop == SearchStop::Candidate) {
+            alignas(16) double now[Crossover::STATE_PAIRS][2];
+            SaveState(state, now);
+            bool cleared = false;
+            for (int c = 0; c < 2; ++c) {
+                if ((candidates >> c & 1) != 0 && SameLane(now, reference, c)) {
+                    search.cycles[c] = {false, search.next, 0, c == 0 ? lastL : lastR};
+                    for (uint32_t p = 0; p < Crossover::STATE_PAIRS; ++p) {
+                        now[p][c] = 0.0;
+                    }
+                    cleared = true;
+                }
+            }
+            if (cleared) {
+                LoadState(now, state);
+            }
+        }
+        if (search.next < Crossover::CYCLE_GROUPS) {
+            ++search.next;
+        } else if (search.cycles[0].length == 0 && search.cycles[1].length == 0) {
+            restart(i);  // no cycle this short: the search starts again from here
+        } else {
+            search.cycles[0].steady = search.cycles[1].steady = false;
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (search.cycles[c].length != 0) {
+            state = ReleaseChannel<Unity>(state, k, reference, search.cycles[c], c);
+        }
+    }
+    return i;
+}
+
 // Three bands over a block, frame by frame. The sections' recurrences do not depend on
 // each other, so run interleaved their latencies overlap (as separate passes they would
 // add up); four frames at a time share the loads, conversions and stores.
+//
+// Silence after a burst can leave a channel's filters circling through the same few
+// tiny (subnormal) values for as long as the input stays silent, and every packed step
+// with one of them in a lane is many times slower. A step depends only on the memory and
+// the input, so where a channel's input repeats group after group and its whole memory
+// at a group boundary is, bit for bit, what it was `length` boundaries before, its next
+// groups are the same as those, for as long as the input repeats: their outputs are
+// copied instead of worked out (RunRepeatingGroups). On a changing signal this costs a
+// comparison of each group's input with the one before.
 template <bool Unity>
-void RunThreeBands(PackedSection& lowState, PackedSection& highState, PackedBand& bandState,
-                   __m128d lowGain, __m128d highGain, __m128d igs, const __m128d* fbIn,
-                   const float* inL, const float* inR, float* lowL, float* lowR, float* midL,
-                   float* midR, float* highL, float* highR, uint32_t n, __m128* lowPeakOut,
-                   __m128* highPeakOut) {
-    PackedSection low = lowState;
-    PackedSection high = highState;
-    PackedBand band = bandState;
-    const __m128d fb[4] = {fbIn[0], fbIn[1], fbIn[2], fbIn[3]};
-    __m128 lowPeak = *lowPeakOut;
-    __m128 highPeak = *highPeakOut;
+void RunThreeBands(ThreeBandState& s, const ThreeBandSetup& k, uint32_t n,
+                   double (*reference)[2]) {
+    __m128 lastL = _mm_setzero_ps(), lastR = _mm_setzero_ps();
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128d x[4];
-        LoadFour(inL + i, inR + i, x);
-        __m128d l[4], m[4], h[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            l[k] = Scaled<Unity>(lowGain, low.Step(x[k], band.x[0], band.x[1]));
-            h[k] = Scaled<Unity>(highGain, high.Step(x[k], band.x[0], band.x[1]));
-            m[k] = band.Step(x[k], igs, fb);
+    while (i + 4 <= n) {
+        i = RunChangingGroups<Unity>(s, k, i, n, lastL, lastR);
+        if (i + 4 <= n) {
+            i = RunRepeatingGroups<Unity>(s, k, i, n, lastL, lastR, reference);
         }
-        lowPeak = StoreFourWithPeak(l[0], l[1], l[2], l[3], lowL + i, lowR + i, lowPeak);
-        __m128 r;
-        StoreFour(m[0], m[1], m[2], m[3], midL + i, midR + i, &r);
-        highPeak = StoreFourWithPeak(h[0], h[1], h[2], h[3], highL + i, highR + i, highPeak);
     }
     for (; i < n; ++i) {
-        const __m128d x = LoadPair(inL + i, inR + i);
-        const __m128d l = Scaled<Unity>(lowGain, low.Step(x, band.x[0], band.x[1]));
-        const __m128d h = Scaled<Unity>(highGain, high.Step(x, band.x[0], band.x[1]));
-        StoreRounded(band.Step(x, igs, fb), midL + i, midR + i);
-        lowPeak = RaisePeak(lowPeak, Both(StoreRounded(l, lowL + i, lowR + i)));
-        highPeak = RaisePeak(highPeak, Both(StoreRounded(h, highL + i, highR + i)));
+        const __m128d x = LoadPair(k.inL + i, k.inR + i);
+        const __m128d l = Scaled<Unity>(k.lowGain, s.low.Step(x, s.band.x[0], s.band.x[1]));
+        const __m128d h = Scaled<Unity>(k.highGain, s.high.Step(x, s.band.x[0], s.band.x[1]));
+        StoreRounded(s.band.Step(x, k.igs, k.fb), k.out[2] + i, k.out[3] + i);
+        s.lowPeak = RaisePeak(s.lowPeak, Both(StoreRounded(l, k.out[0] + i, k.out[1] + i)));
+        s.highPeak = RaisePeak(s.highPeak, Both(StoreRounded(h, k.out[4] + i, k.out[5] + i)));
     }
-    lowState = low;
-    highState = high;
-    bandState = band;
-    *lowPeakOut = lowPeak;
-    *highPeakOut = highPeak;
 }
 
 // The input history x[n-1] .. x[n-4] after a block of n, from the one before it.
@@ -342,14 +681,20 @@ void Crossover::Process(const float* inL, const float* inR, float* lowL, float* 
     const bool unity = lowGain == 1.0f && highGain == 1.0f;
 
     if (mode == Mode::ThreeBands) {
-        const __m128d igs = _mm_set1_pd(bandPass_.inverseGainSquared);
+        ThreeBandState state = {low, high, band, lowPeak, highPeak};
+        const ThreeBandSetup setup = {lg, hg, _mm_set1_pd(bandPass_.inverseGainSquared),
+                                      {fb[0], fb[1], fb[2], fb[3]}, inL, inR,
+                                      {lowL, lowR, midL, midR, highL, highR}};
         if (unity) {
-            RunThreeBands<true>(low, high, band, lg, hg, igs, fb, inL, inR, lowL, lowR, midL,
-                                midR, highL, highR, n, &lowPeak, &highPeak);
+            RunThreeBands<true>(state, setup, n, cycleReference_);
         } else {
-            RunThreeBands<false>(low, high, band, lg, hg, igs, fb, inL, inR, lowL, lowR, midL,
-                                 midR, highL, highR, n, &lowPeak, &highPeak);
+            RunThreeBands<false>(state, setup, n, cycleReference_);
         }
+        low = state.low;
+        high = state.high;
+        band = state.band;
+        lowPeak = state.lowPeak;
+        highPeak = state.highPeak;
         peaks[1] = FoldPeak(peaks[1], highPeak);
     } else {
         // Two bands: the low band and, as the mid band, the high-pass at the low cutoff.

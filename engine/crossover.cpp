@@ -427,7 +427,7 @@ ThreeBandState ReleaseChannel(ThreeBandState s, const ThreeBandSetup& k,
 // Why RunSearchedGroups stopped.
 enum class SearchStop { End, InputChanged, Candidate, LastBoundary };
 
-// Groups from i on under a cycle search: held channels' lanes run on zeros (zero memory
+// Groups from i (never the block's first) on under a cycle search: held channels' lanes run on zeros (zero memory
 // and input: no slow values) with their outputs copied from their cycles, the other
 // channels' filters run as usual, and each boundary is compared with the reference on a
 // few values. Stops before a group where a held channel's input changes or no channel
@@ -452,7 +452,7 @@ SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& k, uin
     for (; i + 4 <= n; i += 4) {
         const __m128 l4 = _mm_loadu_ps(k.inL + i);
         const __m128 r4 = _mm_loadu_ps(k.inR + i);
-        const int repeated = i == 0 ? 0 : RepeatedChannels(l4, r4, lastL, lastR);
+        const int repeated = RepeatedChannels(l4, r4, lastL, lastR);
         if ((repeated & held) != held || ((steady & repeated) | held) == 0) {
             stop = SearchStop::InputChanged;
             break;

@@ -532,6 +532,99 @@ TEST(FastPaths, CrossoverInDoubleLanesMatchesChannelByChannelBands) {
     }
 }
 
+// After a burst, a repeating input (silence, a tiny or a plain period-2 or period-4
+// pattern, per channel) leaves the filters circling through the same memory; the
+// stretches where the fast form copies groups instead of working them out must give
+// the reference's bits, however the blocks cut the cycles, and the first frame that
+// leaves the pattern (in one channel, then the other, mid-block) must pick the cycle up
+// where it stands.
+TEST(FastPaths, CrossoverThroughFilterCyclesUnderRepeatingInputMatchesReference) {
+    struct Case {
+        uint32_t rate;
+        float left[4], right[4];  // the pattern, repeated
+        uint32_t frames;          // of pattern: well past the filters' settling into a cycle
+        bool gains;
+    };
+    const Case cases[] = {
+        {8000, {0, 0, 0, 0}, {0, 0, 0, 0}, 24000, false},
+        {8000, {-0.0f, -0.0f, -0.0f, -0.0f}, {0, 0, 0, 0}, 24000, true},
+        {8000, {-2e-43f, 1e-43f, -2e-43f, 1e-43f}, {3e-44f, 0, 3e-44f, 0}, 24000, false},
+        {44100, {0, 0, 0, 0}, {0, 0, 0, 0}, 90000, false},
+        {44100, {-2e-43f, 1e-43f, -2e-43f, 1e-43f}, {3e-44f, 0, 3e-44f, 0}, 90000, true},
+        {44100, {0.25f, 0.25f, 0.25f, 0.25f}, {-0.5f, 0.5f, -0.5f, 0.5f}, 90000, false},
+        {48000, {1e-40f, 2e-40f, 3e-40f, 4e-40f}, {0.125f, -1.0f, 0.0f, 1.0f}, 90000, false},
+    };
+    std::mt19937 rng(72);
+    for (const Case& t : cases) {
+        Crossover fast;
+        straightforward::Crossover reference;
+        fast.SetSampleRate(t.rate);
+        reference.SetSampleRate(t.rate);
+        if (t.gains) {
+            fast.SetLowGain(-3.0f);
+            reference.SetLowGain(-3.0f);
+            fast.SetHighGain(4.5f);
+            reference.SetHighGain(4.5f);
+        }
+        float fastPeaks[2] = {0, 0}, referencePeaks[2] = {0, 0};
+        uint32_t frame = 0;  // since the pattern began
+        // A block of n frames: noise, then the pattern from frame `from[c]` of the block on
+        // until frame `to[c]`, then noise again, per channel.
+        auto block = [&](uint32_t n, const uint32_t from[2], const uint32_t to[2]) {
+            std::vector<float> in[2] = {std::vector<float>(n), std::vector<float>(n)};
+            for (int c = 0; c < 2; ++c) {
+                const float* pattern = c == 0 ? t.left : t.right;
+                for (uint32_t i = 0; i < n; ++i) {
+                    in[c][i] = i >= from[c] && i < to[c] ? pattern[(frame + i) % 4] : Uniform(rng, -1.0f, 1.0f);
+                }
+            }
+            frame += n;
+            std::vector<float> f[6], r[6];
+            for (int k = 0; k < 6; ++k) {
+                f[k].assign(n, 5.0f);
+                r[k].assign(n, 5.0f);
+            }
+            fast.Process(in[0].data(), in[1].data(), f[0].data(), f[1].data(), f[2].data(),
+                         f[3].data(), f[4].data(), f[5].data(), fastPeaks, n, !t.gains, false);
+            reference.Process(in[0].data(), in[1].data(), r[0].data(), r[1].data(), r[2].data(),
+                              r[3].data(), r[4].data(), r[5].data(), referencePeaks, n, !t.gains,
+                              false);
+            for (int k = 0; k < 6; ++k) {
+                if (!SameBits(f[k].data(), r[k].data(), n)) {
+                    return ::testing::AssertionFailure() << "band output " << k << ", block of " << n
+                                                         << " at pattern frame " << frame - n;
+                }
+            }
+            if (!SameBits(fastPeaks, referencePeaks, 2)) {
+                return ::testing::AssertionFailure() << "peaks, at pattern frame " << frame - n;
+            }
+            return ::testing::AssertionSuccess();
+        };
+        const uint32_t none[2] = {0, 0}, all[2] = {1u << 30, 1u << 30};  // from 0, to the end
+        ASSERT_TRUE(block(t.rate / 4, all, all));  // the burst
+        frame = 0;
+        // The pattern in blocks of every kind of length, long ones among them.
+        while (frame < t.frames) {
+            const uint32_t n = rng() % 3 == 0 ? 4096 : 1 + rng() % 1200;
+            ASSERT_TRUE(block(n, none, all)) << t.rate;
+        }
+        // The left channel leaves the pattern mid-block, the right a block later, then
+        // both go back to it, and leave again in one frame.
+        const uint32_t never = 1u << 30;
+        const uint32_t leftFrom[2] = {0, 0}, leftTo[2] = {1 + rng() % 1000, never};
+        ASSERT_TRUE(block(1152, leftFrom, leftTo)) << t.rate;
+        const uint32_t rightFrom[2] = {never, 0}, rightTo[2] = {never, 3 + rng() % 1000};
+        ASSERT_TRUE(block(1152, rightFrom, all)) << t.rate;
+        ASSERT_TRUE(block(1152, rightFrom, rightTo)) << t.rate;
+        for (int b = 0; b < 40; ++b) {
+            ASSERT_TRUE(block(1152, none, all)) << t.rate;
+        }
+        const uint32_t one[2] = {0, 0}, oneTo[2] = {577, 577};
+        ASSERT_TRUE(block(1152, one, oneTo)) << t.rate;
+        ASSERT_TRUE(block(1152, none, all)) << t.rate;
+    }
+}
+
 // ---- multiband stage ----
 
 // The stage alone in an engine (bass compressor bypassed, unit input and output gains)

@@ -358,28 +358,26 @@ __attribute__((always_inline)) inline void GroupOfFour(ThreeBandState& s, const 
 }
 
 // Groups of four frames from i on, up to the first whose left or right input repeats
-// the four frames before it (lastL, lastR: the four before i; none at the block's start).
-// Returns where it stopped, that group not run.
+// the four frames before it (the block's first group is never taken for one). Returns
+// where it stopped, that group not run.
 template <bool Unity>
-uint32_t RunChangingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint32_t i, uint32_t n,
-                           __m128& lastLOut, __m128& lastROut) {
+uint32_t RunChangingGroups(ThreeBandState& state, const ThreeBandSetup& setup, uint32_t i,
+                           uint32_t n) {
+    // Local copies, which no store to the outputs can be taken to change.
+    const ThreeBandSetup k = setup;
     ThreeBandState s = state;
-    __m128 lastL = lastLOut, lastR = lastROut;
     for (; i + 4 <= n; i += 4) {
         const __m128 l4 = _mm_loadu_ps(k.inL + i);
         const __m128 r4 = _mm_loadu_ps(k.inR + i);
-        if (i != 0 && RepeatedChannels(l4, r4, lastL, lastR) != 0) {
+        if (i != 0 && RepeatedChannels(l4, r4, _mm_loadu_ps(k.inL + i - 4),
+                                       _mm_loadu_ps(k.inR + i - 4)) != 0) {
             break;
         }
-        lastL = l4;
-        lastR = r4;
         __m128d x[4];
         WidenFour(l4, r4, x);
         GroupOfFour<Unity>(s, k, x, i);
     }
     state = s;
-    lastLOut = lastL;
-    lastROut = lastR;
     return i;
 }
 
@@ -435,11 +433,11 @@ enum class SearchStop { End, InputChanged, Candidate, LastBoundary };
 // reference for the channels in *candidates (Candidate) or is the last the search
 // records (LastBoundary).
 template <bool Unity>
-SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& k, uint32_t& iInOut,
-                             uint32_t n, __m128& lastLOut, __m128& lastROut, CycleSearch& search,
-                             const double (*reference)[2], int* candidates) {
+SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& setup, uint32_t& iInOut,
+                             uint32_t n, CycleSearch& search, const double (*reference)[2],
+                             int* candidates) {
+    const ThreeBandSetup k = setup;
     ThreeBandState s = state;
-    __m128 lastL = lastLOut, lastR = lastROut;
     uint32_t i = iInOut;
     const int held = (search.cycles[0].length != 0 ? 1 : 0) | (search.cycles[1].length != 0 ? 2 : 0);
     int steady = (search.cycles[0].steady ? 1 : 0) | (search.cycles[1].steady ? 2 : 0);
@@ -452,14 +450,13 @@ SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& k, uin
     for (; i + 4 <= n; i += 4) {
         const __m128 l4 = _mm_loadu_ps(k.inL + i);
         const __m128 r4 = _mm_loadu_ps(k.inR + i);
-        const int repeated = RepeatedChannels(l4, r4, lastL, lastR);
+        const int repeated =
+            RepeatedChannels(l4, r4, _mm_loadu_ps(k.inL + i - 4), _mm_loadu_ps(k.inR + i - 4));
         if ((repeated & held) != held || ((steady & repeated) | held) == 0) {
             stop = SearchStop::InputChanged;
             break;
         }
         steady &= repeated;
-        lastL = l4;
-        lastR = r4;
         __m128d x[4];
         WidenFour(l4, r4, x);
         if (held == 0) {
@@ -502,8 +499,6 @@ SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& k, uin
         }
     }
     state = s;
-    lastLOut = lastL;
-    lastROut = lastR;
     iInOut = i;
     search.next = next;
     search.cycles[0].steady = (steady & 1) != 0;
@@ -521,7 +516,7 @@ SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& k, uin
 // nothing with no channel held or searched, or at the last group.
 template <bool Unity>
 uint32_t RunRepeatingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint32_t i, uint32_t n,
-                            __m128& lastL, __m128& lastR, double (*reference)[2]) {
+                            double (*reference)[2]) {
     CycleSearch search;
     auto restart = [&](uint32_t at) {
         SaveState(state, reference);
@@ -535,14 +530,15 @@ uint32_t RunRepeatingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint
     restart(i);
     while (i + 4 <= n) {
         int candidates = 0;
-        const SearchStop stop = RunSearchedGroups<Unity>(state, k, i, n, lastL, lastR, search,
-                                                         reference, &candidates);
+        const SearchStop stop =
+            RunSearchedGroups<Unity>(state, k, i, n, search, reference, &candidates);
         if (stop == SearchStop::End) {
             break;
         }
         if (stop == SearchStop::InputChanged) {
             const int repeated =
-                RepeatedChannels(_mm_loadu_ps(k.inL + i), _mm_loadu_ps(k.inR + i), lastL, lastR);
+                RepeatedChannels(_mm_loadu_ps(k.inL + i), _mm_loadu_ps(k.inR + i),
+                                 _mm_loadu_ps(k.inL + i - 4), _mm_loadu_ps(k.inR + i - 4));
             for (int c = 0; c < 2; ++c) {
                 if ((repeated >> c & 1) == 0) {
                     search.cycles[c].steady = false;
@@ -562,7 +558,7 @@ uint32_t RunRepeatingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint
             bool cleared = false;
             for (int c = 0; c < 2; ++c) {
                 if ((candidates >> c & 1) != 0 && SameLane(now, reference, c)) {
-                    search.cycles[c] = {false, search.next, 0, c == 0 ? lastL : lastR};
+                    search.cycles[c] = {false, search.next, 0, _mm_loadu_ps((c == 0 ? k.inL : k.inR) + i - 4)};
                     for (uint32_t p = 0; p < Crossover::STATE_PAIRS; ++p) {
                         now[p][c] = 0.0;
                     }
@@ -604,12 +600,11 @@ uint32_t RunRepeatingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint
 template <bool Unity>
 void RunThreeBands(ThreeBandState& s, const ThreeBandSetup& k, uint32_t n,
                    double (*reference)[2]) {
-    __m128 lastL = _mm_setzero_ps(), lastR = _mm_setzero_ps();
     uint32_t i = 0;
     while (i + 4 <= n) {
-        i = RunChangingGroups<Unity>(s, k, i, n, lastL, lastR);
+        i = RunChangingGroups<Unity>(s, k, i, n);
         if (i + 4 <= n) {
-            i = RunRepeatingGroups<Unity>(s, k, i, n, lastL, lastR, reference);
+            i = RunRepeatingGroups<Unity>(s, k, i, n, reference);
         }
     }
     for (; i < n; ++i) {

@@ -4,7 +4,6 @@
 #include <complex>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "engine/packed_sections.h"
 
@@ -309,13 +308,13 @@ inline void LoadState(const double (*in)[2], ThreeBandState& s) {
 // Bit 0 set when the left lanes of a few of the newest values are the same bits in both
 // memories, bit 1 for the right: a quick test that a full comparison needs to pass.
 inline int SameNewest(const ThreeBandState& s, const double (*saved)[2]) {
-    const __m128i a = _mm_and_si128(
-        _mm_cmpeq_epi32(_mm_castpd_si128(s.low.secondOut0), _mm_load_si128(reinterpret_cast<const __m128i*>(saved[4]))),
-        _mm_cmpeq_epi32(_mm_castpd_si128(s.high.secondOut0), _mm_load_si128(reinterpret_cast<const __m128i*>(saved[10]))));
-    const __m128i b = _mm_and_si128(
-        _mm_cmpeq_epi32(_mm_castpd_si128(s.band.y[0]), _mm_load_si128(reinterpret_cast<const __m128i*>(saved[16]))),
-        _mm_cmpeq_epi32(_mm_castpd_si128(s.band.z[0]), _mm_load_si128(reinterpret_cast<const __m128i*>(saved[24]))));
-    const int bits = _mm_movemask_epi8(_mm_and_si128(a, b));
+    auto same = [&](__m128d now, int pair) {
+        return _mm_cmpeq_epi32(_mm_castpd_si128(now), _mm_castpd_si128(_mm_load_pd(saved[pair])));
+    };
+    const __m128i sections = _mm_and_si128(same(s.low.secondOut0, 4), same(s.high.secondOut0, 10));
+    const __m128i band = _mm_and_si128(same(s.band.y[0], 16), same(s.band.z[0], 24));
+    const __m128i all = _mm_and_si128(sections, band);
+    const int bits = _mm_movemask_epi8(all);
     return ((bits & 0xff) == 0xff ? 1 : 0) | ((bits >> 8) == 0xff ? 2 : 0);
 }
 
@@ -336,8 +335,9 @@ inline void CopyLane(const double (*from)[2], double (*to)[2], int lane) {
 
 // The filters over four frames x: the band outputs, scaled by their gains.
 template <bool Unity>
-__attribute__((always_inline)) inline void StepFour(ThreeBandState& s, const ThreeBandSetup& k, const __m128d* x, __m128d* l,
-                     __m128d* m, __m128d* h) {
+__attribute__((always_inline)) inline void StepFour(ThreeBandState& s, const ThreeBandSetup& k,
+                                                    const __m128d* x, __m128d* l, __m128d* m,
+                                                    __m128d* h) {
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
         l[j] = Scaled<Unity>(k.lowGain, s.low.Step(x[j], s.band.x[0], s.band.x[1]));
@@ -348,7 +348,8 @@ __attribute__((always_inline)) inline void StepFour(ThreeBandState& s, const Thr
 
 // The four frames at i stored, the peaks raised.
 template <bool Unity>
-__attribute__((always_inline)) inline void GroupOfFour(ThreeBandState& s, const ThreeBandSetup& k, const __m128d* x, uint32_t i) {
+__attribute__((always_inline)) inline void GroupOfFour(ThreeBandState& s, const ThreeBandSetup& k,
+                                                       const __m128d* x, uint32_t i) {
     __m128d l[4], m[4], h[4];
     StepFour<Unity>(s, k, x, l, m, h);
     s.lowPeak = StoreFourWithPeak(l[0], l[1], l[2], l[3], k.out[0] + i, k.out[1] + i, s.lowPeak);
@@ -425,13 +426,13 @@ ThreeBandState ReleaseChannel(ThreeBandState s, const ThreeBandSetup& k,
 // Why RunSearchedGroups stopped.
 enum class SearchStop { End, InputChanged, Candidate, LastBoundary };
 
-// Groups from i (never the block's first) on under a cycle search: held channels' lanes run on zeros (zero memory
-// and input: no slow values) with their outputs copied from their cycles, the other
-// channels' filters run as usual, and each boundary is compared with the reference on a
-// few values. Stops before a group where a held channel's input changes or no channel
-// is left steady or held (InputChanged), and after a group whose boundary may match the
-// reference for the channels in *candidates (Candidate) or is the last the search
-// records (LastBoundary).
+// Groups from i (never the block's first) on under a cycle search: held channels' lanes
+// run on zeros (zero memory and input: no slow values) with their outputs copied from
+// their cycles, the other channels' filters run as usual, and each boundary is compared
+// with the reference on a few values. Stops before a group where a held channel's input
+// changes or no channel is left steady or held (InputChanged), and after a group whose
+// boundary may match the reference for the channels in *candidates (Candidate) or is the
+// last the search records (LastBoundary).
 template <bool Unity>
 SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& setup, uint32_t& iInOut,
                              uint32_t n, CycleSearch& search, const double (*reference)[2],
@@ -439,7 +440,8 @@ SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& setup,
     const ThreeBandSetup k = setup;
     ThreeBandState s = state;
     uint32_t i = iInOut;
-    const int held = (search.cycles[0].length != 0 ? 1 : 0) | (search.cycles[1].length != 0 ? 2 : 0);
+    const int held =
+        (search.cycles[0].length != 0 ? 1 : 0) | (search.cycles[1].length != 0 ? 2 : 0);
     int steady = (search.cycles[0].steady ? 1 : 0) | (search.cycles[1].steady ? 2 : 0);
     const int32_t keep0 = (held & 1) != 0 ? 0 : -1, keep1 = (held & 2) != 0 ? 0 : -1;
     const __m128d live = _mm_castsi128_pd(_mm_setr_epi32(keep0, keep0, keep1, keep1));
@@ -558,7 +560,8 @@ uint32_t RunRepeatingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint
             bool cleared = false;
             for (int c = 0; c < 2; ++c) {
                 if ((candidates >> c & 1) != 0 && SameLane(now, reference, c)) {
-                    search.cycles[c] = {false, search.next, 0, _mm_loadu_ps((c == 0 ? k.inL : k.inR) + i - 4)};
+                    const float* in = c == 0 ? k.inL : k.inR;
+                    search.cycles[c] = {false, search.next, 0, _mm_loadu_ps(in + i - 4)};
                     for (uint32_t p = 0; p < Crossover::STATE_PAIRS; ++p) {
                         now[p][c] = 0.0;
                     }

@@ -9,6 +9,11 @@
 
 class Crossover {
 public:
+    // Groups of four frames a cycle of the filters may span and still be filled in.
+    static constexpr uint32_t CYCLE_GROUPS = 16;
+    // Double pairs of filter memory a three-band block carries from frame to frame.
+    static constexpr uint32_t STATE_PAIRS = 28;
+
     Crossover();
 
     // Each stores the value and redesigns, which restarts the filters from silence.
@@ -54,14 +59,6 @@ private:
     // rates); zero unless three bands run.
     double bandFeedback_[4] = {0, 0, 0, 0};
     ChannelMemory memory_[2];
-
-public:
-    // Groups of four frames a cycle of the filters may span and still be filled in.
-    static constexpr uint32_t CYCLE_GROUPS = 16;
-    // Double pairs of filter memory a three-band block carries from frame to frame.
-    static constexpr uint32_t STATE_PAIRS = 28;
-
-private:
     // Scratch of one Process call: both channels' filter memory at the boundary that a
     // cycle of the filters under a repeating input is looked for from.
     alignas(16) double cycleReference_[STATE_PAIRS][2];

@@ -611,9 +611,9 @@ TEST(FastPaths, CrossoverThroughFilterCyclesUnderRepeatingInputMatchesReference)
         // The left channel leaves the pattern mid-block, the right a block later, then
         // both go back to it, and leave again in one frame.
         const uint32_t never = 1u << 30;
-        const uint32_t leftFrom[2] = {0, 0}, leftTo[2] = {1 + rng() % 1000, never};
+        const uint32_t leftFrom[2] = {0, 0}, leftTo[2] = {1 + static_cast<uint32_t>(rng() % 1000), never};
         ASSERT_TRUE(block(1152, leftFrom, leftTo)) << t.rate;
-        const uint32_t rightFrom[2] = {never, 0}, rightTo[2] = {never, 3 + rng() % 1000};
+        const uint32_t rightFrom[2] = {never, 0}, rightTo[2] = {never, 3 + static_cast<uint32_t>(rng() % 1000)};
         ASSERT_TRUE(block(1152, rightFrom, all)) << t.rate;
         ASSERT_TRUE(block(1152, rightFrom, rightTo)) << t.rate;
         for (int b = 0; b < 40; ++b) {

@@ -433,15 +433,18 @@ enum class SearchStop { End, InputChanged, Candidate, LastBoundary };
 // changes or no channel is left steady or held (InputChanged), and after a group whose
 // boundary may match the reference for the channels in *candidates (Candidate) or is the
 // last the search records (LastBoundary).
-template <bool Unity>
+template <bool Unity, bool AnyHeld>
 SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& setup, uint32_t& iInOut,
                              uint32_t n, CycleSearch& search, const double (*reference)[2],
                              int* candidates) {
     const ThreeBandSetup k = setup;
     ThreeBandState s = state;
     uint32_t i = iInOut;
-    const int held =
-        (search.cycles[0].length != 0 ? 1 : 0) | (search.cycles[1].length != 0 ? 2 : 0);
+    // Compiled apart with and without a channel held, so that the plain search runs as
+    // lean as the changing groups' loop.
+    const int held = !AnyHeld ? 0
+                              : (search.cycles[0].length != 0 ? 1 : 0) |
+                                    (search.cycles[1].length != 0 ? 2 : 0);
     int steady = (search.cycles[0].steady ? 1 : 0) | (search.cycles[1].steady ? 2 : 0);
     const int32_t keep0 = (held & 1) != 0 ? 0 : -1, keep1 = (held & 2) != 0 ? 0 : -1;
     const __m128d live = _mm_castsi128_pd(_mm_setr_epi32(keep0, keep0, keep1, keep1));
@@ -461,7 +464,7 @@ SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& setup,
         steady &= repeated;
         __m128d x[4];
         WidenFour(l4, r4, x);
-        if (held == 0) {
+        if (!AnyHeld) {
             GroupOfFour<Unity>(s, k, x, i);
         } else {
             for (int j = 0; j < 4; ++j) {
@@ -533,7 +536,9 @@ uint32_t RunRepeatingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint
     while (i + 4 <= n) {
         int candidates = 0;
         const SearchStop stop =
-            RunSearchedGroups<Unity>(state, k, i, n, search, reference, &candidates);
+            search.cycles[0].length != 0 || search.cycles[1].length != 0
+                ? RunSearchedGroups<Unity, true>(state, k, i, n, search, reference, &candidates)
+                : RunSearchedGroups<Unity, false>(state, k, i, n, search, reference, &candidates);
         if (stop == SearchStop::End) {
             break;
         }

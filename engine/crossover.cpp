@@ -364,21 +364,49 @@ __attribute__((always_inline)) inline void GroupOfFour(ThreeBandState& s, const 
 template <bool Unity>
 uint32_t RunChangingGroups(ThreeBandState& state, const ThreeBandSetup& setup, uint32_t i,
                            uint32_t n) {
-    // Local copies, which no store to the outputs can be taken to change.
-    const ThreeBandSetup k = setup;
-    ThreeBandState s = state;
+    // Plain local copies, which no store to the outputs can be taken to change: the
+    // compiler keeps them in registers as it did before the cycle search existed.
+    PackedSection low = state.low;
+    PackedSection high = state.high;
+    PackedBand band = state.band;
+    __m128 lowPeak = state.lowPeak;
+    __m128 highPeak = state.highPeak;
+    const __m128d fb[4] = {setup.fb[0], setup.fb[1], setup.fb[2], setup.fb[3]};
+    const __m128d lowGain = setup.lowGain, highGain = setup.highGain, igs = setup.igs;
+    const float* const inL = setup.inL;
+    const float* const inR = setup.inR;
+    float* const lowL = setup.out[0];
+    float* const lowR = setup.out[1];
+    float* const midL = setup.out[2];
+    float* const midR = setup.out[3];
+    float* const highL = setup.out[4];
+    float* const highR = setup.out[5];
     for (; i + 4 <= n; i += 4) {
-        const __m128 l4 = _mm_loadu_ps(k.inL + i);
-        const __m128 r4 = _mm_loadu_ps(k.inR + i);
-        if (i != 0 && RepeatedChannels(l4, r4, _mm_loadu_ps(k.inL + i - 4),
-                                       _mm_loadu_ps(k.inR + i - 4)) != 0) {
+        const __m128 l4 = _mm_loadu_ps(inL + i);
+        const __m128 r4 = _mm_loadu_ps(inR + i);
+        if (i != 0 &&
+            RepeatedChannels(l4, r4, _mm_loadu_ps(inL + i - 4), _mm_loadu_ps(inR + i - 4)) != 0) {
             break;
         }
         __m128d x[4];
         WidenFour(l4, r4, x);
-        GroupOfFour<Unity>(s, k, x, i);
+        __m128d l[4], m[4], h[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            l[k] = Scaled<Unity>(lowGain, low.Step(x[k], band.x[0], band.x[1]));
+            h[k] = Scaled<Unity>(highGain, high.Step(x[k], band.x[0], band.x[1]));
+            m[k] = band.Step(x[k], igs, fb);
+        }
+        lowPeak = StoreFourWithPeak(l[0], l[1], l[2], l[3], lowL + i, lowR + i, lowPeak);
+        __m128 r;
+        StoreFour(m[0], m[1], m[2], m[3], midL + i, midR + i, &r);
+        highPeak = StoreFourWithPeak(h[0], h[1], h[2], h[3], highL + i, highR + i, highPeak);
     }
-    state = s;
+    state.low = low;
+    state.high = high;
+    state.band = band;
+    state.lowPeak = lowPeak;
+    state.highPeak = highPeak;
     return i;
 }
 

@@ -69,6 +69,13 @@ public:
 
 private:
     void UpdateTimeConstants();
+    // The passes of Process over up to PASS_FRAMES frames: the envelope of each frame
+    // and the histogram; the gain computer's target of each envelope (true when any
+    // lies at or above the threshold); the gain, the delay and the output.
+    void FollowEnvelope(const float* a, const float* b, uint32_t n, float* envelopes);
+    bool WorkOutTargets(const float* envelopes, uint32_t n, float* targets);
+    template <bool Steady, bool SoftClip>
+    void ApplyGain(float* a, float* b, uint32_t n, const float* targets);
 
     float attackMs_ = 10.0f;
     float releaseMs_ = 100.0f;

@@ -109,6 +109,11 @@ inline float GainPow(float base, float exponent) {
     return GainPowWith(GetGainPowTables(), base, exponent);
 }
 
+// out[i] = GainPowWith(q, bases[i], exponent) for i < n, two bases at a time in SSE
+// double lanes with the same operations per lane. A base of exactly 1 gives 1 at once
+// (the careful result), so callers can mark the entries they do not need that way.
+void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, float* out, uint32_t n);
+
 // log2 of a positive normal float from its exponent bits and a polynomial of its
 // mantissa, within GAIN_LOG2_ERROR of the true value (the tests check every mantissa).
 constexpr double GAIN_LOG2_ERROR = 1e-4;

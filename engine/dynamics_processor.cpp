@@ -261,16 +261,20 @@ void DynamicsProcessor::FollowEnvelope(const float* a, const float* b, uint32_t 
         const float lb = AbsFloat(b[i]);
         envelopes[i] = la > lb ? la : lb;
     }
-    // Instant attack, exponential fall.
-    const __m128 decay = _mm_set_ss(decayCoeff_);
-    __m128 envelope = _mm_set_ss(envelope_);
+    // Instant attack, exponential fall. A branch, not a select: rises are rare, and a
+    // predicted fall leaves only the multiply on the envelope's chain.
+    const float decay = decayCoeff_;
+    float envelope = envelope_;
     for (i = 0; i < n; ++i) {
-        const __m128 level = _mm_load_ss(envelopes + i);
-        const __m128 rises = _mm_cmplt_ss(envelope, level);
-        envelope = _mm_or_ps(_mm_and_ps(rises, level), _mm_andnot_ps(rises, _mm_mul_ss(envelope, decay)));
-        _mm_store_ss(envelopes + i, envelope);
+        const float level = envelopes[i];
+        if (level > envelope) {
+            envelope = level;
+        } else {
+            envelope *= decay;
+        }
+        envelopes[i] = envelope;
     }
-    envelope_ = _mm_cvtss_f32(envelope);
+    envelope_ = envelope;
 
     // One histogram entry per 8 samples; the oldest entry leaves its count before the
     // newest enters.

@@ -83,6 +83,34 @@ inline uint32_t BinOf(const BinSlices& slices, float level) {
     return k - (_mm_cvtss_f32(clamped) > slices.table[k] ? 1u : 0u);
 }
 
+// One channel's delay line over n samples, as sample-by-sample steps would run it
+// (write the sample at the index, step the index, read there): out[i] is the sample
+// lookahead - 1 before x[i], from the ring while it still holds older ones, and the ring
+// ends up holding the last lookahead samples. out must not be x.
+void RunDelay(const float* x, uint32_t n, float* ring, int32_t lookahead, int32_t index, float* out) {
+    const uint32_t length = static_cast<uint32_t>(lookahead);
+    const uint32_t held = length - 1;
+    const uint32_t head = n < held ? n : held;
+    uint32_t pos = static_cast<uint32_t>(index) + 1 == length ? 0 : static_cast<uint32_t>(index) + 1;
+    for (uint32_t i = 0; i < head;) {
+        const uint32_t run = head - i < length - pos ? head - i : length - pos;
+        std::memcpy(out + i, ring + pos, run * sizeof(float));
+        i += run;
+        pos = pos + run == length ? 0 : pos + run;
+    }
+    if (n > head) {
+        std::memcpy(out + head, x, (n - head) * sizeof(float));
+    }
+    const uint32_t from = n > length ? n - length : 0;
+    pos = (static_cast<uint32_t>(index) + from) % length;
+    for (uint32_t i = from; i < n;) {
+        const uint32_t run = n - i < length - pos ? n - i : length - pos;
+        std::memcpy(ring + pos, x + i, run * sizeof(float));
+        i += run;
+        pos = pos + run == length ? 0 : pos + run;
+    }
+}
+
 }  // namespace
 
 void FillLevelBinTable(float table[LEVEL_HISTOGRAM_BINS]) {
@@ -303,23 +331,29 @@ bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float
     // above it. A base of exactly 1 gives 1, so the samples below stand as bases of 1.
     const float threshold = threshold_;
     const __m128 thresholds = _mm_set1_ps(threshold);
-    const __m128 ones = _mm_set1_ps(1.0f);
     int above = 0;
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
+        above |= _mm_movemask_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i), thresholds));
+    }
+    for (; i < n; ++i) {
+        above |= envelopes[i] >= threshold ? 1 : 0;
+    }
+    const __m128 ones = _mm_set1_ps(1.0f);
+    if (above == 0) {
+        for (i = 0; i < n; ++i) {
+            targets[i] = 1.0f;
+        }
+        return false;
+    }
+    for (i = 0; i + 4 <= n; i += 4) {
         const __m128 envelope = _mm_load_ps(envelopes + i);
         const __m128 mask = _mm_cmpge_ps(envelope, thresholds);
-        above |= _mm_movemask_ps(mask);
         const __m128 base = _mm_div_ps(envelope, thresholds);
         _mm_store_ps(targets + i, _mm_or_ps(_mm_and_ps(mask, base), _mm_andnot_ps(mask, ones)));
     }
     for (; i < n; ++i) {
-        const bool at = envelopes[i] >= threshold;
-        above |= at ? 1 : 0;
-        targets[i] = at ? envelopes[i] / threshold : 1.0f;
-    }
-    if (above == 0) {
-        return false;
+        targets[i] = envelopes[i] >= threshold ? envelopes[i] / threshold : 1.0f;
     }
     GainPowBlock(GetGainPowTables(), targets, inverseRatio_ - 1.0f, targets, n);
     return true;
@@ -327,48 +361,84 @@ bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float
 
 template <bool Steady, bool SoftClip>
 void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* targets) {
-    float gain = gain_;
-    int32_t delayIndex = delayIndex_;
-    const int32_t lookahead = lookahead_;
+    // The delay first: the gain of the current envelope applies to the sample
+    // lookahead - 1 older, so it can fall before a peak leaves the delay.
+    alignas(16) float delayedA[PASS_FRAMES];
+    alignas(16) float delayedB[PASS_FRAMES];
+    RunDelay(a, n, delayA_, lookahead_, delayIndex_, delayedA);
+    RunDelay(b, n, delayB_, lookahead_, delayIndex_, delayedB);
+    delayIndex_ = static_cast<int32_t>((static_cast<uint32_t>(delayIndex_) + n) % static_cast<uint32_t>(lookahead_));
+
     const float outputGain = outputGain_;
-    const __m128 attack = _mm_set_ss(attackCoeff_);
-    const __m128 release = _mm_set_ss(releaseCoeff_);
-    const __m128 one = _mm_set_ss(1.0f);
     const float drive = drive_;
     const __m128 wet = _mm_set1_ps(wet_);
     const __m128 dry = _mm_set1_ps(dry_);
     const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
     const __m128 ones = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
-    float* delayA = delayA_;
-    float* delayB = delayB_;
-    __m128 g = _mm_set_ss(gain);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!Steady) {
-            // Falls toward the target, but recovers toward 1: both arms are worked out
-            // and the comparison picks one, so it stays off the recurrence's path.
-            const __m128 target = _mm_load_ss(targets + i);
-            const __m128 falls = _mm_cmplt_ss(target, g);
-            const __m128 toward = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
-            const __m128 back = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
-            g = _mm_or_ps(_mm_and_ps(falls, toward), _mm_andnot_ps(falls, back));
+    if (Steady) {
+        // The gain stays 1 over the piece: four frames at a time.
+        const __m128 m = _mm_set1_ps(outputGain * 1.0f);
+        uint32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128 da = _mm_load_ps(delayedA + i);
+            const __m128 db = _mm_load_ps(delayedB + i);
+            if (!SoftClip) {
+                _mm_storeu_ps(a + i, _mm_mul_ps(m, da));
+                _mm_storeu_ps(b + i, _mm_mul_ps(m, db));
+            } else {
+                const __m128 md = _mm_mul_ps(m, _mm_set1_ps(drive));
+                for (int channel = 0; channel < 2; ++channel) {
+                    const __m128 s = _mm_mul_ps(md, channel == 0 ? da : db);
+                    const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
+                    const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
+                    const __m128 positive = _mm_cmpgt_ps(s, zero);
+                    const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
+                    _mm_storeu_ps((channel == 0 ? a : b) + i, _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry)));
+                }
+            }
         }
-        // The gain of the current envelope applies to the sample lookahead - 1 older,
-        // so it can fall before a peak leaves the delay.
+        for (; i < n; ++i) {
+            const float m1 = outputGain * 1.0f;
+            if (!SoftClip) {
+                a[i] = m1 * delayedA[i];
+                b[i] = m1 * delayedB[i];
+            } else {
+                const float md = m1 * drive;
+                const float sa = md * delayedA[i];
+                const float sb = md * delayedB[i];
+                const float ya = sa > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sa) : SOFT_CLIP_C / (1.0f - sa) - 1.0f;
+                const float yb = sb > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sb) : SOFT_CLIP_C / (1.0f - sb) - 1.0f;
+                a[i] = ya * _mm_cvtss_f32(wet) + sa * _mm_cvtss_f32(dry);
+                b[i] = yb * _mm_cvtss_f32(wet) + sb * _mm_cvtss_f32(dry);
+            }
+        }
+        return;
+    }
+
+    const __m128 attack = _mm_set_ss(attackCoeff_);
+    const __m128 release = _mm_set_ss(releaseCoeff_);
+    const __m128 one = _mm_set_ss(1.0f);
+    __m128 g = _mm_set_ss(gain_);
+    for (uint32_t i = 0; i < n; ++i) {
+        // Falls toward the target, but recovers toward 1: both arms are worked out and
+        // the comparison picks one, so it stays off the recurrence's path.
+        const __m128 target = _mm_load_ss(targets + i);
+        const __m128 falls = _mm_cmplt_ss(target, g);
+        const __m128 toward = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
+        const __m128 back = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
+        g = _mm_or_ps(_mm_and_ps(falls, toward), _mm_andnot_ps(falls, back));
         const float m = outputGain * _mm_cvtss_f32(g);
-        delayA[delayIndex] = a[i];
-        delayB[delayIndex] = b[i];
-        delayIndex = delayIndex + 1 >= lookahead ? 0 : delayIndex + 1;
-        const float da = delayA[delayIndex];
-        const float db = delayB[delayIndex];
         if (!SoftClip) {
-            a[i] = m * da;
-            b[i] = m * db;
+            a[i] = m * delayedA[i];
+            b[i] = m * delayedB[i];
         } else {
             // Both channels and both arms of the curve in one register: lanes 0 and 1
             // hold 1 - c / (1 + s), lanes 2 and 3 c / (1 - s) - 1.
             const float md = m * drive;
-            const __m128 s = _mm_setr_ps(md * da, md * db, md * da, md * db);
+            const float sa = md * delayedA[i];
+            const float sb = md * delayedB[i];
+            const __m128 s = _mm_setr_ps(sa, sb, sa, sb);
             const __m128 signs = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
             const __m128 q = _mm_div_ps(curve, _mm_add_ps(ones, _mm_mul_ps(signs, s)));
             const __m128 rising = _mm_sub_ps(ones, q);
@@ -383,5 +453,4 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* t
         }
     }
     gain_ = _mm_cvtss_f32(g);
-    delayIndex_ = delayIndex;
 }

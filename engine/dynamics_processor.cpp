@@ -247,68 +247,95 @@ void DynamicsProcessor::BuildGainTable() {
 
 void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly) {
     // The envelope, the histogram and the gain computer's targets do not depend on the
-    // gain, so they are worked out pass by pass over pieces of the block; the gain's own
-    // recurrence, the delay and the output then run in one short loop.
-    alignas(16) float envelopes[PASS_FRAMES];
+    // gain, so they are worked out pass by pass over pieces of the block. The gain's own
+    // recurrence then runs with the delay and the output in one short loop, and the
+    // next piece's envelope runs in the same loop: two chains side by side.
+    alignas(16) float envelopes[2][PASS_FRAMES];
     alignas(16) float targets[PASS_FRAMES];
-    for (uint32_t start = 0; start < n; start += PASS_FRAMES) {
-        const uint32_t count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
-        FollowEnvelope(a + start, b + start, count, envelopes);
-        if (measureOnly) {
-            continue;
+    if (measureOnly) {
+        for (uint32_t start = 0; start < n; start += PASS_FRAMES) {
+            const uint32_t count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
+            TakeLevels(a + start, b + start, count, envelopes[0]);
+            FollowEnvelope(envelopes[0], count);
+            AddEntries(envelopes[0], count);
         }
-        const bool anyAbove = WorkOutTargets(envelopes, count, targets);
+        return;
+    }
+    uint32_t count = n < PASS_FRAMES ? n : PASS_FRAMES;
+    TakeLevels(a, b, count, envelopes[0]);
+    FollowEnvelope(envelopes[0], count);
+    AddEntries(envelopes[0], count);
+    for (uint32_t start = 0, piece = 0; start < n; start += count, piece ^= 1u) {
+        count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
+        const uint32_t nextStart = start + count;
+        const uint32_t nextCount = n - nextStart < PASS_FRAMES ? n - nextStart : PASS_FRAMES;
+        float* next = envelopes[piece ^ 1u];
+        TakeLevels(a + nextStart, b + nextStart, nextCount, next);
+        const bool anyAbove = WorkOutTargets(envelopes[piece], count, targets);
         // A gain at exactly 1 with no target below it stays exactly 1 while the
         // release coefficient is finite: (1 - 1) * release + 1 = 1.
         const bool steady = !anyAbove && gain_ == 1.0f && releaseCoeff_ - releaseCoeff_ == 0.0f;
-        if (drive_ == 1.0f) {
-            if (steady) {
-                ApplyGain<true, false>(a + start, b + start, count, targets);
+        if (steady) {
+            if (drive_ == 1.0f) {
+                ApplySteadyGain<false>(a + start, b + start, count);
             } else {
-                ApplyGain<false, false>(a + start, b + start, count, targets);
+                ApplySteadyGain<true>(a + start, b + start, count);
             }
-        } else if (steady) {
-            ApplyGain<true, true>(a + start, b + start, count, targets);
+            FollowEnvelope(next, nextCount);
+        } else if (drive_ == 1.0f) {
+            ApplyGain<false>(a + start, b + start, count, targets, next, nextCount);
         } else {
-            ApplyGain<false, true>(a + start, b + start, count, targets);
+            ApplyGain<true>(a + start, b + start, count, targets, next, nextCount);
         }
+        AddEntries(next, nextCount);
     }
 }
 
-void DynamicsProcessor::FollowEnvelope(const float* a, const float* b, uint32_t n, float* envelopes) {
+void DynamicsProcessor::TakeLevels(const float* a, const float* b, uint32_t n, float* levels) {
     const __m128 sign = _mm_set1_ps(-0.0f);
     uint32_t i = 0;
-    // The louder channel first, four frames at a time: max(x, y) is x > y ? x : y.
+    // The louder channel, four frames at a time: max(x, y) is x > y ? x : y.
     for (; i + 4 <= n; i += 4) {
         const __m128 la = _mm_andnot_ps(sign, _mm_loadu_ps(a + i));
         const __m128 lb = _mm_andnot_ps(sign, _mm_loadu_ps(b + i));
-        _mm_store_ps(envelopes + i, _mm_max_ps(la, lb));
+        _mm_store_ps(levels + i, _mm_max_ps(la, lb));
     }
     for (; i < n; ++i) {
         const float la = AbsFloat(a[i]);
         const float lb = AbsFloat(b[i]);
-        envelopes[i] = la > lb ? la : lb;
+        levels[i] = la > lb ? la : lb;
     }
-    // Instant attack, exponential fall. A branch, not a select: rises are rare, and a
-    // predicted fall leaves only the multiply on the envelope's chain.
+}
+
+namespace {
+
+// Instant attack, exponential fall. A branch, not a select: rises are rare, and a
+// predicted fall leaves only the multiply on the envelope's chain.
+inline float EnvelopeStep(float envelope, float level, float decay) {
+    if (level > envelope) {
+        return level;
+    }
+    return envelope * decay;
+}
+
+}  // namespace
+
+void DynamicsProcessor::FollowEnvelope(float* levels, uint32_t n) {
     const float decay = decayCoeff_;
     float envelope = envelope_;
-    for (i = 0; i < n; ++i) {
-        const float level = envelopes[i];
-        if (level > envelope) {
-            envelope = level;
-        } else {
-            envelope *= decay;
-        }
-        envelopes[i] = envelope;
+    for (uint32_t i = 0; i < n; ++i) {
+        envelope = EnvelopeStep(envelope, levels[i], decay);
+        levels[i] = envelope;
     }
     envelope_ = envelope;
+}
 
+void DynamicsProcessor::AddEntries(const float* envelopes, uint32_t n) {
     // One histogram entry per 8 samples; the oldest entry leaves its count before the
     // newest enters.
     const BinSlices& slices = GetBinSlices();
     int32_t ringIndex = ringIndex_;
-    for (i = static_cast<uint32_t>((ENTRY_INTERVAL - entryCounter_) % ENTRY_INTERVAL); i < n;
+    for (uint32_t i = static_cast<uint32_t>((ENTRY_INTERVAL - entryCounter_) % ENTRY_INTERVAL); i < n;
          i += ENTRY_INTERVAL) {
         const uint32_t bin = BinOf(slices, envelopes[i]);
         const uint32_t old = ring_[ringIndex];
@@ -359,16 +386,66 @@ bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float
     return true;
 }
 
-template <bool Steady, bool SoftClip>
-void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* targets) {
-    // The delay first: the gain of the current envelope applies to the sample
-    // lookahead - 1 older, so it can fall before a peak leaves the delay.
-    alignas(16) float delayedA[PASS_FRAMES];
-    alignas(16) float delayedB[PASS_FRAMES];
+void DynamicsProcessor::RunDelays(const float* a, const float* b, uint32_t n, float* delayedA, float* delayedB) {
     RunDelay(a, n, delayA_, lookahead_, delayIndex_, delayedA);
     RunDelay(b, n, delayB_, lookahead_, delayIndex_, delayedB);
     delayIndex_ = static_cast<int32_t>((static_cast<uint32_t>(delayIndex_) + n) % static_cast<uint32_t>(lookahead_));
+}
 
+template <bool SoftClip>
+void DynamicsProcessor::ApplySteadyGain(float* a, float* b, uint32_t n) {
+    // The gain of the current envelope applies to the sample lookahead - 1 older, so it
+    // can fall before a peak leaves the delay. Here it stays 1: four frames at a time.
+    alignas(16) float delayedA[PASS_FRAMES];
+    alignas(16) float delayedB[PASS_FRAMES];
+    RunDelays(a, b, n, delayedA, delayedB);
+    const float m = outputGain_ * 1.0f;
+    const float md = m * drive_;
+    const __m128 ms = _mm_set1_ps(SoftClip ? md : m);
+    const __m128 wet = _mm_set1_ps(wet_);
+    const __m128 dry = _mm_set1_ps(dry_);
+    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const __m128 s = _mm_mul_ps(ms, _mm_load_ps((channel == 0 ? delayedA : delayedB) + i));
+            float* out = (channel == 0 ? a : b) + i;
+            if (!SoftClip) {
+                _mm_storeu_ps(out, s);
+            } else {
+                const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
+                const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
+                const __m128 positive = _mm_cmpgt_ps(s, zero);
+                const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
+                _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry)));
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (!SoftClip) {
+            a[i] = m * delayedA[i];
+            b[i] = m * delayedB[i];
+        } else {
+            const float sa = md * delayedA[i];
+            const float sb = md * delayedB[i];
+            const float ya = sa > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sa) : SOFT_CLIP_C / (1.0f - sa) - 1.0f;
+            const float yb = sb > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sb) : SOFT_CLIP_C / (1.0f - sb) - 1.0f;
+            a[i] = ya * wet_ + sa * dry_;
+            b[i] = yb * wet_ + sb * dry_;
+        }
+    }
+}
+
+template <bool SoftClip>
+void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* targets, float* nextLevels,
+                                  uint32_t nextCount) {
+    // The gain of the current envelope applies to the sample lookahead - 1 older, so it
+    // can fall before a peak leaves the delay.
+    alignas(16) float delayedA[PASS_FRAMES];
+    alignas(16) float delayedB[PASS_FRAMES];
+    RunDelays(a, b, n, delayedA, delayedB);
     const float outputGain = outputGain_;
     const float drive = drive_;
     const __m128 wet = _mm_set1_ps(wet_);
@@ -376,51 +453,14 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* t
     const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
     const __m128 ones = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
-    if (Steady) {
-        // The gain stays 1 over the piece: four frames at a time.
-        const __m128 m = _mm_set1_ps(outputGain * 1.0f);
-        uint32_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            const __m128 da = _mm_load_ps(delayedA + i);
-            const __m128 db = _mm_load_ps(delayedB + i);
-            if (!SoftClip) {
-                _mm_storeu_ps(a + i, _mm_mul_ps(m, da));
-                _mm_storeu_ps(b + i, _mm_mul_ps(m, db));
-            } else {
-                const __m128 md = _mm_mul_ps(m, _mm_set1_ps(drive));
-                for (int channel = 0; channel < 2; ++channel) {
-                    const __m128 s = _mm_mul_ps(md, channel == 0 ? da : db);
-                    const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
-                    const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
-                    const __m128 positive = _mm_cmpgt_ps(s, zero);
-                    const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
-                    _mm_storeu_ps((channel == 0 ? a : b) + i, _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry)));
-                }
-            }
-        }
-        for (; i < n; ++i) {
-            const float m1 = outputGain * 1.0f;
-            if (!SoftClip) {
-                a[i] = m1 * delayedA[i];
-                b[i] = m1 * delayedB[i];
-            } else {
-                const float md = m1 * drive;
-                const float sa = md * delayedA[i];
-                const float sb = md * delayedB[i];
-                const float ya = sa > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sa) : SOFT_CLIP_C / (1.0f - sa) - 1.0f;
-                const float yb = sb > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sb) : SOFT_CLIP_C / (1.0f - sb) - 1.0f;
-                a[i] = ya * _mm_cvtss_f32(wet) + sa * _mm_cvtss_f32(dry);
-                b[i] = yb * _mm_cvtss_f32(wet) + sb * _mm_cvtss_f32(dry);
-            }
-        }
-        return;
-    }
-
+    const __m128 signs = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
     const __m128 attack = _mm_set_ss(attackCoeff_);
     const __m128 release = _mm_set_ss(releaseCoeff_);
     const __m128 one = _mm_set_ss(1.0f);
+    const float decay = decayCoeff_;
+    float envelope = envelope_;
     __m128 g = _mm_set_ss(gain_);
-    for (uint32_t i = 0; i < n; ++i) {
+    auto step = [&](uint32_t i) {
         // Falls toward the target, but recovers toward 1: both arms are worked out and
         // the comparison picks one, so it stays off the recurrence's path.
         const __m128 target = _mm_load_ss(targets + i);
@@ -439,7 +479,6 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* t
             const float sa = md * delayedA[i];
             const float sb = md * delayedB[i];
             const __m128 s = _mm_setr_ps(sa, sb, sa, sb);
-            const __m128 signs = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
             const __m128 q = _mm_div_ps(curve, _mm_add_ps(ones, _mm_mul_ps(signs, s)));
             const __m128 rising = _mm_sub_ps(ones, q);
             const __m128 falling = _mm_sub_ps(q, ones);
@@ -451,6 +490,17 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* t
             a[i] = out[0];
             b[i] = out[1];
         }
+    };
+    // The next piece is never longer than this one.
+    uint32_t i = 0;
+    for (; i < nextCount; ++i) {
+        step(i);
+        envelope = EnvelopeStep(envelope, nextLevels[i], decay);
+        nextLevels[i] = envelope;
     }
+    for (; i < n; ++i) {
+        step(i);
+    }
+    envelope_ = envelope;
     gain_ = _mm_cvtss_f32(g);
 }

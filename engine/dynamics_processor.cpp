@@ -339,13 +339,21 @@ void DynamicsProcessor::AddEntries(const float* envelopes, uint32_t n) {
          i += ENTRY_INTERVAL) {
         const uint32_t bin = BinOf(slices, envelopes[i]);
         const uint32_t old = ring_[ringIndex];
-        if (old < LEVEL_RING_EMPTY) {
-            const uint32_t count = histogram_.counts[old];
-            if (count > 0) {
-                AtomicStore(histogram_.counts[old], count - 1);
+        if (old == bin) {
+            // Out and in again: the count stands (an empty one, which cannot happen
+            // while the ring and the counts agree, gets its one entry).
+            if (histogram_.counts[bin] == 0) {
+                AtomicStore(histogram_.counts[bin], 1u);
             }
+        } else {
+            if (old < LEVEL_RING_EMPTY) {
+                const uint32_t count = histogram_.counts[old];
+                if (count > 0) {
+                    AtomicStore(histogram_.counts[old], count - 1);
+                }
+            }
+            AtomicStore(histogram_.counts[bin], histogram_.counts[bin] + 1);
         }
-        AtomicStore(histogram_.counts[bin], histogram_.counts[bin] + 1);
         ring_[ringIndex] = bin;
         ringIndex = ringIndex + 1 == static_cast<int32_t>(LEVEL_RING_LENGTH) ? 0 : ringIndex + 1;
     }

@@ -210,11 +210,15 @@ TEST(FastPaths, DynamicsInPassesMatchesSampleBySampleSteps) {
         }
         bool measureOnly = false;
         auto set = [&](std::mt19937& g) {
-            switch (g() % 8) {
+            switch (g() % 9) {
             case 0: fast.SetThreshold(Uniform(g, -70.0f, 10.0f)); break;
             case 1: fast.SetRatio(g() % 5 == 0 ? Uniform(g, -3.0f, 1.0f) : LogUniform(g, 1.0f, 100.0f)); break;
             case 2: fast.SetOutputGain(Uniform(g, -20.0f, 20.0f)); break;
-            case 3: fast.SetRelease(LogUniform(g, 0.1f, 5000.0f)); break;
+            case 3:
+                // The last unit also takes a time so short and negative that the release
+                // coefficient is infinite: the gain turns NaN, even from a steady 1.
+                fast.SetRelease(unit == 5 && g() % 3 == 0 ? -1e-7f : LogUniform(g, 0.1f, 5000.0f));
+                break;
             case 4: fast.SetAttack(LogUniform(g, 0.01f, 500.0f)); break;
             case 5: fast.SetLookahead(static_cast<int32_t>(g() % 600) - 50); break;
             case 6: {
@@ -226,6 +230,12 @@ TEST(FastPaths, DynamicsInPassesMatchesSampleBySampleSteps) {
                 reference.SetMix(percent);
                 break;
             }
+            case 7:
+                // Counts cleared behind the ring's back (the histogram is open to its
+                // readers): entries leaving an empty bin must not wrap it.
+                std::memset(fast.GetHistogram()->counts, 0, sizeof(reference.counts));
+                std::memset(reference.counts, 0, sizeof(reference.counts));
+                break;
             default: measureOnly = g() % 4 == 0; break;
             }
             reference.Sync(fast);

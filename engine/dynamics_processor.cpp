@@ -40,11 +40,12 @@ const float* Log2Table() {
 }
 
 // The bin search works on the level clamped to [2^-22, 1]: everything above 1 counts in
-// bin 0, and 2^-22 lies below table[127], so smaller levels, NaN and negative ones
-// count in bin 127 as they always did. Over that range the float bits, taken 19 at a
-// time (the exponent and 4 mantissa bits), cut the levels into slices narrower than
-// 0.53 dB, so no slice holds more than one boundary of the 1-dB bins: a slice's lowest
-// level gives its first bin, and one comparison tells whether a level lies beyond it.
+// bin 0, and 2^-22 lies below table[127], so smaller levels, NaN and negative ones count
+// in bin 127, where the comparisons with the table put them. Over that range the float
+// bits, taken 19 at a time (the exponent and 4 mantissa bits), cut the levels into
+// slices narrower than 0.53 dB, so no slice holds more than one edge of the 1-dB bins: a
+// slice's lowest level gives its first bin, and one comparison tells whether a level
+// lies beyond that bin's edge.
 constexpr uint32_t BIN_SLICE_SHIFT = 19;
 constexpr uint32_t BIN_LOWEST_BITS = 0x34800000u;  // 2^-22
 constexpr uint32_t BIN_HIGHEST_BITS = 0x3f800000u;  // 1

@@ -255,7 +255,7 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
     for (uint32_t first = 0; first < pairs; first += PIECE / 2) {
         const uint32_t last = pairs - first < PIECE / 2 ? pairs : first + PIECE / 2;
         for (uint32_t pair = first; pair < last; ++pair) {
-            const __m128 b = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(bases + 2 * pair)));
+            const __m128 b = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(bases + 2 * pair));
             const __m128i bits = _mm_castps_si128(b);
             const __m128i ji = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x7f));
             const int j0 = _mm_cvtsi128_si32(ji);
@@ -282,7 +282,7 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
         }
         for (uint32_t pair = first; pair < last; ++pair) {
             const uint32_t i = 2 * pair;
-            const __m128 b = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(bases + i)));
+            const __m128 b = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(bases + i));
             const __m128d y = _mm_load_pd(ys + 2 * (pair - first));
             const __m128d shifted =
                 _mm_add_pd(_mm_mul_pd(y, _mm_set1_pd(SCALE)), _mm_set1_pd(ROUND_MAGIC));

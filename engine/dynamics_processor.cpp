@@ -276,6 +276,11 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
         // A gain at exactly 1 with no target below it stays exactly 1 while the
         // release coefficient is finite: (1 - 1) * release + 1 = 1.
         const bool steady = !anyAbove && gain_ == 1.0f && releaseCoeff_ - releaseCoeff_ == 0.0f;
+        if (!anyAbove && !steady) {
+            for (uint32_t i = 0; i < count; ++i) {
+                targets[i] = 1.0f;
+            }
+        }
         if (steady) {
             if (drive_ == 1.0f) {
                 ApplySteadyGain<false>(a + start, b + start, count);
@@ -375,13 +380,10 @@ bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float
     for (; i < n; ++i) {
         above |= envelopes[i] >= threshold ? 1 : 0;
     }
-    const __m128 ones = _mm_set1_ps(1.0f);
     if (above == 0) {
-        for (i = 0; i < n; ++i) {
-            targets[i] = 1.0f;
-        }
-        return false;
+        return false;  // targets left as they were: every one is 1
     }
+    const __m128 ones = _mm_set1_ps(1.0f);
     for (i = 0; i + 4 <= n; i += 4) {
         const __m128 envelope = _mm_load_ps(envelopes + i);
         const __m128 mask = _mm_cmpge_ps(envelope, thresholds);

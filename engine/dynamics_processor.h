@@ -73,8 +73,8 @@ private:
     // of each frame; the envelope over those levels, in place; the histogram entries of
     // a piece's envelopes; the gain computer's target of each envelope (false, with the
     // targets left unwritten, when none lies at or above the threshold: all are 1); the
-    // delay lines; and the gain and output, with the
-    // next piece's envelope alongside, or the output alone while the gain stays 1.
+    // delay lines; and the gain and output, with the next piece's envelope alongside, or
+    // the output alone while the gain stays 1.
     static void TakeLevels(const float* a, const float* b, uint32_t n, float* levels);
     void FollowEnvelope(float* levels, uint32_t n);
     void AddEntries(const float* envelopes, uint32_t n);

@@ -13,7 +13,9 @@ WavFile Wav16(const std::vector<int16_t>& samples, uint16_t channels) {
     wav.channels = channels;
     wav.bits = 16;
     wav.data.resize(2 * samples.size());
-    std::memcpy(wav.data.data(), samples.data(), wav.data.size());
+    if (!samples.empty()) {
+        std::memcpy(wav.data.data(), samples.data(), wav.data.size());
+    }
     return wav;
 }
 

@@ -15,9 +15,9 @@
 # 3) plays the long and the short file through the plug-in, then ffmpeg, then sox, and a
 # ratio to the ffmpeg chain is taken within each round, where the three met the same
 # machine. Prints one table of the median seconds, the real-time factor of the median net
-# time and the median of the rounds' ratios. Needs ffmpeg, sox and cmt (apt-get install
-# ffmpeg sox cmt) and a built build/win32 (./build.sh). A benchmark for people, not part
-# of ./test.sh.
+# time, and the median and the range of the rounds' ratios. Needs ffmpeg, sox and cmt
+# (apt-get install ffmpeg sox cmt) and a built build/win32 (./build.sh). A benchmark for
+# people, not part of ./test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -84,12 +84,15 @@ for line in sys.stdin:
     shorts = [float(x) for x in short_part.split()]
     rows[name] = (longs, shorts, [l - s for l, s in zip(longs, shorts)])
 ffmpeg_net = rows["ffmpeg"][2]
-print("%-8s %10s %10s %10s %12s %10s" % ("chain", "long (s)", "start (s)", "net (s)", "x real time", "vs ffmpeg"))
+print("%-8s %10s %10s %10s %12s %10s %14s" % ("chain", "long (s)", "start (s)", "net (s)", "x real time",
+      "vs ffmpeg", "rounds"))
 for name, (longs, shorts, nets) in rows.items():
     net = statistics.median(nets)
-    ratio = statistics.median(f / n for f, n in zip(ffmpeg_net, nets))
-    print("%-8s %10.2f %10.2f %10.2f %12.1f %10.2f" % (name, statistics.median(longs),
-          statistics.median(shorts), net, seconds / net, ratio))
+    ratios = [f / n for f, n in zip(ffmpeg_net, nets)]
+    spread = "%.2f to %.2f" % (min(ratios), max(ratios))
+    print("%-8s %10.2f %10.2f %10.2f %12.1f %10.2f %14s" % (name, statistics.median(longs),
+          statistics.median(shorts), net, seconds / net, statistics.median(ratios), spread))
 ' "$seconds"
 echo "($seconds s of 44.1 kHz 16-bit stereo; medians of $runs interleaved rounds, vs ffmpeg the median of" \
-  "the rounds' ratios; net = long - 1-second run; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+  "the rounds' ratios, rounds their range; net = long - 1-second run; $(nproc) cores, load" \
+  "$(cut -d' ' -f1-3 /proc/loadavg))"

@@ -10,14 +10,21 @@
 #   sox      four equalizer bands, compand, reverb (sox's own Freeverb-based room),
 #            gain -l (limiter)
 #
-# Each tool's start-up is taken off by also timing a 1-second file. Each timing is the
-# best of RUNS runs (default 3). Prints one table of seconds, real-time factors and the
-# ratio to the ffmpeg chain. Needs ffmpeg, sox and cmt (apt-get install ffmpeg sox cmt)
-# and a built build/win32 (./build.sh). A benchmark for people, not part of ./test.sh.
+# Each tool's start-up is taken off by also timing a 1-second file. The machine's speed
+# may drift while the script runs, so the chains take turns: each of RUNS rounds (default
+# 3) plays the long and the short file through the plug-in, then ffmpeg, then sox, and a
+# ratio to the ffmpeg chain is taken within each round, where the three met the same
+# machine. Prints one table of the median seconds, the real-time factor of the median net
+# time, and the median and the range of the rounds' ratios. Needs ffmpeg, sox and cmt
+# (apt-get install ffmpeg sox cmt) and a built build/win32 (./build.sh). A benchmark for
+# people, not part of ./test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 runs=${2:-3}
+case $runs in
+  '' | *[!0-9]* | 0) echo "side-by-side.sh: RUNS must be a whole number of at least 1" >&2; exit 2 ;;
+esac
 
 for tool in ffmpeg sox python3; do
   command -v "$tool" >/dev/null || { echo "side-by-side.sh: $tool is missing (apt-get install ffmpeg sox cmt)" >&2; exit 2; }
@@ -44,33 +51,48 @@ run_sox() {
     equalizer 20000 0.8q -13.8 compand 0.01,0.1 6:-60,-60,-20,-20,0,-12 -3 reverb 47 73 100 100 0 0 gain -l -1
 }
 
-# best SECONDS of $runs runs of "$@"
-best() {
-  local best_t= t0 t1 t
-  for _ in $(seq "$runs"); do
-    t0=$(date +%s.%N)
-    "$@"
-    t1=$(date +%s.%N)
-    t=$(echo "$t1 - $t0" | bc -l)
-    if [ -z "$best_t" ] || [ "$(echo "$t < $best_t" | bc -l)" = 1 ]; then best_t=$t; fi
-  done
-  echo "$best_t"
+# Seconds "$@" takes.
+timed() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$@"
+  t1=$(date +%s.%N)
+  echo "$t1 - $t0" | bc -l
 }
 
-declare -A net
-printf '%-8s %10s %10s %10s %12s %10s\n' chain "long (s)" "start (s)" "net (s)" "x real time" "vs ffmpeg"
-rows=()
-for chain in plugin ffmpeg sox; do
-  long=$(best "run_$chain" "$work/long.wav" "$work/out-$chain.wav")
-  short=$(best "run_$chain" "$work/short.wav" "$work/out-short-$chain.wav")
-  n=$(echo "$long - $short" | bc -l)
-  net[$chain]=$n
-  rows+=("$chain $long $short $n")
+chains=(plugin ffmpeg sox)
+declare -A longs shorts
+for _ in $(seq "$runs"); do
+  for chain in "${chains[@]}"; do
+    longs[$chain]+="$(timed "run_$chain" "$work/long.wav" "$work/out-$chain.wav") "
+    shorts[$chain]+="$(timed "run_$chain" "$work/short.wav" "$work/out-short-$chain.wav") "
+  done
 done
-for row in "${rows[@]}"; do
-  read -r chain long short n <<<"$row"
-  rt=$(echo "$seconds / $n" | bc -l)
-  ratio=$(echo "${net[ffmpeg]} / $n" | bc -l)
-  printf '%-8s %10.2f %10.2f %10.2f %12.1f %10.2f\n' "$chain" "$long" "$short" "$n" "$rt" "$ratio"
-done
-echo "($seconds s of 44.1 kHz 16-bit stereo; best of $runs runs; net = long - 1-second run; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+
+# The table, from one line per chain: name, then the long and the short times of each
+# round in order.
+for chain in "${chains[@]}"; do
+  echo "$chain ${longs[$chain]}| ${shorts[$chain]}"
+done | python3 -c '
+import statistics, sys
+seconds = float(sys.argv[1])
+rows = {}
+for line in sys.stdin:
+    name, rest = line.split(None, 1)
+    long_part, short_part = rest.split("|")
+    longs = [float(x) for x in long_part.split()]
+    shorts = [float(x) for x in short_part.split()]
+    rows[name] = (longs, shorts, [l - s for l, s in zip(longs, shorts)])
+ffmpeg_net = rows["ffmpeg"][2]
+print("%-8s %10s %10s %10s %12s %10s %14s" % ("chain", "long (s)", "start (s)", "net (s)", "x real time",
+      "vs ffmpeg", "rounds"))
+for name, (longs, shorts, nets) in rows.items():
+    net = statistics.median(nets)
+    ratios = [f / n for f, n in zip(ffmpeg_net, nets)]
+    spread = "%.2f to %.2f" % (min(ratios), max(ratios))
+    print("%-8s %10.2f %10.2f %10.2f %12.1f %10.2f %14s" % (name, statistics.median(longs),
+          statistics.median(shorts), net, seconds / net, statistics.median(ratios), spread))
+' "$seconds"
+echo "($seconds s of 44.1 kHz 16-bit stereo; medians of $runs interleaved rounds, vs ffmpeg the median of" \
+  "the rounds' ratios, rounds their range; net = long - 1-second run; $(nproc) cores, load" \
+  "$(cut -d' ' -f1-3 /proc/loadavg))"

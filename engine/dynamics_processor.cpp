@@ -1,6 +1,9 @@
 #include "engine/dynamics_processor.h"
 
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "engine/gain_pow.h"
 #include "platform/atomic_word.h"
@@ -16,6 +19,8 @@ constexpr double ENVELOPE_DECAY_SECONDS = 0.05;
 constexpr uint32_t DEFAULT_RATE = 44100;
 // One histogram entry per this many samples.
 constexpr int32_t ENTRY_INTERVAL = 8;
+// Frames per pass of the envelope, the targets and the gain.
+constexpr uint32_t PASS_FRAMES = 256;
 
 // The soft clip's curve constant.
 const float SOFT_CLIP_C = 1.0f * 1.0f;
@@ -32,6 +37,79 @@ const float* Log2Table() {
         float values[127];
     } table;
     return table.values;
+}
+
+// The bin search works on the level clamped to [2^-22, 1]: everything above 1 counts in
+// bin 0, and 2^-22 lies below table[127], so smaller levels, NaN and negative ones count
+// in bin 127, where the comparisons with the table put them. Over that range the float
+// bits, taken 19 at a time (the exponent and 4 mantissa bits), cut the levels into
+// slices narrower than 0.53 dB, so no slice holds more than one edge of the 1-dB bins: a
+// slice's lowest level gives its first bin, and one comparison tells whether a level
+// lies beyond that bin's edge.
+constexpr uint32_t BIN_SLICE_SHIFT = 19;
+constexpr uint32_t BIN_LOWEST_BITS = 0x34800000u;  // 2^-22
+constexpr uint32_t BIN_HIGHEST_BITS = 0x3f800000u;  // 1
+constexpr uint32_t BIN_SLICES = ((BIN_HIGHEST_BITS - BIN_LOWEST_BITS) >> BIN_SLICE_SHIFT) + 1;
+
+struct BinSlices {
+    BinSlices() {
+        std::memcpy(table, LevelBinTable(), sizeof(table));
+        for (uint32_t s = 0; s < BIN_SLICES; ++s) {
+            const uint32_t bits = BIN_LOWEST_BITS + (s << BIN_SLICE_SHIFT);
+            float lowest;
+            std::memcpy(&lowest, &bits, sizeof(lowest));
+            // The bin of a level at or below 1 is the last entry at or above it.
+            uint32_t k = 0;
+            while (k + 1 < LEVEL_HISTOGRAM_BINS && table[k + 1] >= lowest) {
+                ++k;
+            }
+            first[s] = static_cast<uint8_t>(k);
+        }
+    }
+    float table[LEVEL_HISTOGRAM_BINS];
+    uint8_t first[BIN_SLICES];
+};
+
+const BinSlices& GetBinSlices() {
+    static const BinSlices slices;
+    return slices;
+}
+
+inline uint32_t BinOf(const BinSlices& slices, float level) {
+    // max(x, lowest) gives lowest for NaN, min(1, x) keeps NaN: both as SSE orders them.
+    const __m128 lowest = _mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int>(BIN_LOWEST_BITS)));
+    const __m128 clamped = _mm_max_ss(_mm_min_ss(_mm_set_ss(1.0f), _mm_set_ss(level)), lowest);
+    const uint32_t bits = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(clamped)));
+    const uint32_t k = slices.first[(bits - BIN_LOWEST_BITS) >> BIN_SLICE_SHIFT];
+    return k - (_mm_cvtss_f32(clamped) > slices.table[k] ? 1u : 0u);
+}
+
+// One channel's delay line over n samples, as sample-by-sample steps would run it
+// (write the sample at the index, step the index, read there): out[i] is the sample
+// lookahead - 1 before x[i], from the ring while it still holds older ones, and the ring
+// ends up holding the last lookahead samples. out must not be x.
+void RunDelay(const float* x, uint32_t n, float* ring, int32_t lookahead, int32_t index, float* out) {
+    const uint32_t length = static_cast<uint32_t>(lookahead);
+    const uint32_t held = length - 1;
+    const uint32_t head = n < held ? n : held;
+    uint32_t pos = static_cast<uint32_t>(index) + 1 == length ? 0 : static_cast<uint32_t>(index) + 1;
+    for (uint32_t i = 0; i < head;) {
+        const uint32_t run = head - i < length - pos ? head - i : length - pos;
+        std::memcpy(out + i, ring + pos, run * sizeof(float));
+        i += run;
+        pos = pos + run == length ? 0 : pos + run;
+    }
+    if (n > head) {
+        std::memcpy(out + head, x, (n - head) * sizeof(float));
+    }
+    const uint32_t from = n > length ? n - length : 0;
+    pos = (static_cast<uint32_t>(index) + from) % length;
+    for (uint32_t i = from; i < n;) {
+        const uint32_t run = n - i < length - pos ? n - i : length - pos;
+        std::memcpy(ring + pos, x + i, run * sizeof(float));
+        i += run;
+        pos = pos + run == length ? 0 : pos + run;
+    }
 }
 
 }  // namespace
@@ -81,7 +159,7 @@ float InterpolatedLog2(uint32_t value) {
 }
 
 DynamicsProcessor::DynamicsProcessor() {
-    LevelBinTable();
+    GetBinSlices();
     GetGainPowTables();  // built here, not on the audio thread's first block
     for (uint32_t& entry : ring_) {
         entry = LEVEL_RING_EMPTY;
@@ -157,18 +235,7 @@ void DynamicsProcessor::ResetState() {
     envelope_ = 0.0f;
 }
 
-uint32_t DynamicsProcessor::LevelBin(float level) {
-    // Seven comparisons: a first halving by entry 64, then steps of 16 down to 1.
-    const float* table = LevelBinTable();
-    int32_t k = level > table[64] ? 32 : 96;
-    for (int32_t step = 16; step >= 1; step >>= 1) {
-        k += level > table[k] ? -step : step;
-    }
-    if (level > table[k]) {
-        k -= 1;
-    }
-    return static_cast<uint32_t>(k);
-}
+uint32_t DynamicsProcessor::LevelBin(float level) { return BinOf(GetBinSlices(), level); }
 
 void DynamicsProcessor::BuildGainTable() {
     const float* table = LevelBinTable();
@@ -180,39 +247,111 @@ void DynamicsProcessor::BuildGainTable() {
 }
 
 void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly) {
-    // State and settings in locals for the block: the sample stores cannot alias them.
-    float envelope = envelope_;
-    float gain = gain_;
-    int32_t delayIndex = delayIndex_;
-    int32_t entryCounter = entryCounter_;
-    const float decay = decayCoeff_;
-    const float attack = attackCoeff_;
-    const float release = releaseCoeff_;
-    const float threshold = threshold_;
-    const float exponent = inverseRatio_ - 1.0f;
-    const float outputGain = outputGain_;
-    const float drive = drive_;
-    const float wet = wet_;
-    const float dry = dry_;
-    const int32_t lookahead = lookahead_;
-    const GainPowTables& powTables = GetGainPowTables();
+    // The envelope, the histogram and the gain computer's targets do not depend on the
+    // gain, so they are worked out pass by pass over pieces of the block. The gain's own
+    // recurrence then runs with the delay and the output in one short loop, and the
+    // next piece's envelope runs in the same loop: two chains side by side.
+    alignas(16) float envelopes[2][PASS_FRAMES];
+    alignas(16) float targets[PASS_FRAMES];
+    if (measureOnly) {
+        for (uint32_t start = 0; start < n; start += PASS_FRAMES) {
+            const uint32_t count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
+            TakeLevels(a + start, b + start, count, envelopes[0]);
+            FollowEnvelope(envelopes[0], count);
+            AddEntries(envelopes[0], count);
+        }
+        return;
+    }
+    uint32_t count = n < PASS_FRAMES ? n : PASS_FRAMES;
+    TakeLevels(a, b, count, envelopes[0]);
+    FollowEnvelope(envelopes[0], count);
+    AddEntries(envelopes[0], count);
+    for (uint32_t start = 0, piece = 0; start < n; start += count, piece ^= 1u) {
+        count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
+        const uint32_t nextStart = start + count;
+        const uint32_t nextCount = n - nextStart < PASS_FRAMES ? n - nextStart : PASS_FRAMES;
+        float* next = envelopes[piece ^ 1u];
+        TakeLevels(a + nextStart, b + nextStart, nextCount, next);
+        const bool anyAbove = WorkOutTargets(envelopes[piece], count, targets);
+        // A gain at exactly 1 with no target below it stays exactly 1 while the
+        // release coefficient is finite: (1 - 1) * release + 1 = 1.
+        const bool steady = !anyAbove && gain_ == 1.0f && releaseCoeff_ - releaseCoeff_ == 0.0f;
+        if (!anyAbove && !steady) {
+            for (uint32_t i = 0; i < count; ++i) {
+                targets[i] = 1.0f;
+            }
+        }
+        if (steady) {
+            if (drive_ == 1.0f) {
+                ApplySteadyGain<false>(a + start, b + start, count);
+            } else {
+                ApplySteadyGain<true>(a + start, b + start, count);
+            }
+            FollowEnvelope(next, nextCount);
+        } else if (drive_ == 1.0f) {
+            ApplyGain<false>(a + start, b + start, count, targets, next, nextCount);
+        } else {
+            ApplyGain<true>(a + start, b + start, count, targets, next, nextCount);
+        }
+        AddEntries(next, nextCount);
+    }
+}
 
-    for (uint32_t i = 0; i < n; ++i) {
+void DynamicsProcessor::TakeLevels(const float* a, const float* b, uint32_t n, float* levels) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    uint32_t i = 0;
+    // The louder channel, four frames at a time: max(x, y) is x > y ? x : y.
+    for (; i + 4 <= n; i += 4) {
+        const __m128 la = _mm_andnot_ps(sign, _mm_loadu_ps(a + i));
+        const __m128 lb = _mm_andnot_ps(sign, _mm_loadu_ps(b + i));
+        _mm_store_ps(levels + i, _mm_max_ps(la, lb));
+    }
+    for (; i < n; ++i) {
         const float la = AbsFloat(a[i]);
         const float lb = AbsFloat(b[i]);
-        const float level = la > lb ? la : lb;
-        // Instant attack, exponential fall.
-        if (level > envelope) {
-            envelope = level;
-        } else {
-            envelope *= decay;
-        }
+        levels[i] = la > lb ? la : lb;
+    }
+}
 
-        // One histogram entry per 8 samples; the bin is only looked up when it is used.
-        if (entryCounter == 0) {
-            const uint32_t bin = LevelBin(envelope);
-            // The oldest entry leaves its count before the newest enters.
-            const uint32_t old = ring_[ringIndex_];
+namespace {
+
+// Instant attack, exponential fall. A branch, not a select: rises are rare, and a
+// predicted fall leaves only the multiply on the envelope's chain.
+inline float EnvelopeStep(float envelope, float level, float decay) {
+    if (level > envelope) {
+        return level;
+    }
+    return envelope * decay;
+}
+
+}  // namespace
+
+void DynamicsProcessor::FollowEnvelope(float* levels, uint32_t n) {
+    const float decay = decayCoeff_;
+    float envelope = envelope_;
+    for (uint32_t i = 0; i < n; ++i) {
+        envelope = EnvelopeStep(envelope, levels[i], decay);
+        levels[i] = envelope;
+    }
+    envelope_ = envelope;
+}
+
+void DynamicsProcessor::AddEntries(const float* envelopes, uint32_t n) {
+    // One histogram entry per 8 samples; the oldest entry leaves its count before the
+    // newest enters.
+    const BinSlices& slices = GetBinSlices();
+    int32_t ringIndex = ringIndex_;
+    for (uint32_t i = static_cast<uint32_t>((ENTRY_INTERVAL - entryCounter_) % ENTRY_INTERVAL); i < n;
+         i += ENTRY_INTERVAL) {
+        const uint32_t bin = BinOf(slices, envelopes[i]);
+        const uint32_t old = ring_[ringIndex];
+        if (old == bin) {
+            // Out and in again: the count stands (an empty one, which cannot happen
+            // while the ring and the counts agree, gets its one entry).
+            if (histogram_.counts[bin] == 0) {
+                AtomicStore(histogram_.counts[bin], 1u);
+            }
+        } else {
             if (old < LEVEL_RING_EMPTY) {
                 const uint32_t count = histogram_.counts[old];
                 if (count > 0) {
@@ -220,62 +359,159 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
                 }
             }
             AtomicStore(histogram_.counts[bin], histogram_.counts[bin] + 1);
-            ring_[ringIndex_] = bin;
-            ringIndex_ = ringIndex_ + 1 == static_cast<int32_t>(LEVEL_RING_LENGTH) ? 0 : ringIndex_ + 1;
         }
-        entryCounter = entryCounter + 1 == ENTRY_INTERVAL ? 0 : entryCounter + 1;
+        ring_[ringIndex] = bin;
+        ringIndex = ringIndex + 1 == static_cast<int32_t>(LEVEL_RING_LENGTH) ? 0 : ringIndex + 1;
+    }
+    ringIndex_ = ringIndex;
+    entryCounter_ = static_cast<int32_t>((static_cast<uint32_t>(entryCounter_) + n) % ENTRY_INTERVAL);
+}
 
-        if (measureOnly) {
-            continue;
-        }
+bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float* targets) {
+    // The target is 1 below the threshold (and for a NaN envelope) and the power at or
+    // above it. A base of exactly 1 gives 1, so the samples below stand as bases of 1.
+    const float threshold = threshold_;
+    const __m128 thresholds = _mm_set1_ps(threshold);
+    int above = 0;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        above |= _mm_movemask_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i), thresholds));
+    }
+    for (; i < n; ++i) {
+        above |= envelopes[i] >= threshold ? 1 : 0;
+    }
+    if (above == 0) {
+        return false;  // targets left as they were: every one is 1
+    }
+    const __m128 ones = _mm_set1_ps(1.0f);
+    for (i = 0; i + 4 <= n; i += 4) {
+        const __m128 envelope = _mm_load_ps(envelopes + i);
+        const __m128 mask = _mm_cmpge_ps(envelope, thresholds);
+        const __m128 base = _mm_div_ps(envelope, thresholds);
+        _mm_store_ps(targets + i, _mm_or_ps(_mm_and_ps(mask, base), _mm_andnot_ps(mask, ones)));
+    }
+    for (; i < n; ++i) {
+        targets[i] = envelopes[i] >= threshold ? envelopes[i] / threshold : 1.0f;
+    }
+    GainPowBlock(GetGainPowTables(), targets, inverseRatio_ - 1.0f, targets, n);
+    return true;
+}
 
-        // The power is only worked out when its value can matter: a target at or above
-        // the gain sends the gain back toward 1 whatever its value, and a cheap bound
-        // proves that case for most samples outside an attack.
-        float target = 1.0f;
-        bool falls;
-        if (envelope >= threshold) {
-            const float base = envelope / threshold;
-            if (GainPowSurelyAbove(base, exponent, gain)) {
-                falls = false;
+void DynamicsProcessor::RunDelays(const float* a, const float* b, uint32_t n, float* delayedA, float* delayedB) {
+    RunDelay(a, n, delayA_, lookahead_, delayIndex_, delayedA);
+    RunDelay(b, n, delayB_, lookahead_, delayIndex_, delayedB);
+    delayIndex_ = static_cast<int32_t>((static_cast<uint32_t>(delayIndex_) + n) % static_cast<uint32_t>(lookahead_));
+}
+
+template <bool SoftClip>
+void DynamicsProcessor::ApplySteadyGain(float* a, float* b, uint32_t n) {
+    // The gain of the current envelope applies to the sample lookahead - 1 older, so it
+    // can fall before a peak leaves the delay. Here it stays 1: four frames at a time.
+    alignas(16) float delayedA[PASS_FRAMES];
+    alignas(16) float delayedB[PASS_FRAMES];
+    RunDelays(a, b, n, delayedA, delayedB);
+    const float m = outputGain_ * 1.0f;
+    const float md = m * drive_;
+    const __m128 ms = _mm_set1_ps(SoftClip ? md : m);
+    const __m128 wet = _mm_set1_ps(wet_);
+    const __m128 dry = _mm_set1_ps(dry_);
+    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const __m128 s = _mm_mul_ps(ms, _mm_load_ps((channel == 0 ? delayedA : delayedB) + i));
+            float* out = (channel == 0 ? a : b) + i;
+            if (!SoftClip) {
+                _mm_storeu_ps(out, s);
             } else {
-                target = GainPowWith(powTables, base, exponent);
-                falls = target < gain;
+                const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
+                const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
+                const __m128 positive = _mm_cmpgt_ps(s, zero);
+                const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
+                _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry)));
             }
-        } else {
-            falls = target < gain;
-        }
-        // Falls toward the target, but recovers toward 1.
-        if (falls) {
-            gain = (gain - target) * attack + target;
-        } else {
-            gain = (gain - 1.0f) * release + 1.0f;
-        }
-
-        // The gain of the current envelope applies to the sample lookahead - 1 older,
-        // so it can fall before a peak leaves the delay.
-        const float m = outputGain * gain;
-        delayA_[delayIndex] = a[i];
-        delayB_[delayIndex] = b[i];
-        delayIndex = delayIndex + 1 >= lookahead ? 0 : delayIndex + 1;
-        const float da = delayA_[delayIndex];
-        const float db = delayB_[delayIndex];
-        if (drive == 1.0f) {
-            a[i] = m * da;
-            b[i] = m * db;
-        } else {
-            const float md = m * drive;
-            const float sa = md * da;
-            const float sb = md * db;
-            const float ya = sa > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sa) : SOFT_CLIP_C / (1.0f - sa) - 1.0f;
-            const float yb = sb > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sb) : SOFT_CLIP_C / (1.0f - sb) - 1.0f;
-            a[i] = ya * wet + sa * dry;
-            b[i] = yb * wet + sb * dry;
         }
     }
+    for (; i < n; ++i) {
+        if (!SoftClip) {
+            a[i] = m * delayedA[i];
+            b[i] = m * delayedB[i];
+        } else {
+            const float sa = md * delayedA[i];
+            const float sb = md * delayedB[i];
+            const float ya = sa > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sa) : SOFT_CLIP_C / (1.0f - sa) - 1.0f;
+            const float yb = sb > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sb) : SOFT_CLIP_C / (1.0f - sb) - 1.0f;
+            a[i] = ya * wet_ + sa * dry_;
+            b[i] = yb * wet_ + sb * dry_;
+        }
+    }
+}
 
+template <bool SoftClip>
+void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* targets, float* nextLevels,
+                                  uint32_t nextCount) {
+    // The gain of the current envelope applies to the sample lookahead - 1 older, so it
+    // can fall before a peak leaves the delay.
+    alignas(16) float delayedA[PASS_FRAMES];
+    alignas(16) float delayedB[PASS_FRAMES];
+    RunDelays(a, b, n, delayedA, delayedB);
+    const float outputGain = outputGain_;
+    const float drive = drive_;
+    const __m128 wet = _mm_set1_ps(wet_);
+    const __m128 dry = _mm_set1_ps(dry_);
+    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 signs = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
+    const __m128 attack = _mm_set_ss(attackCoeff_);
+    const __m128 release = _mm_set_ss(releaseCoeff_);
+    const __m128 one = _mm_set_ss(1.0f);
+    const float decay = decayCoeff_;
+    float envelope = envelope_;
+    __m128 g = _mm_set_ss(gain_);
+    auto step = [&](uint32_t i) {
+        // Falls toward the target, but recovers toward 1: both arms are worked out and
+        // the comparison picks one, so it stays off the recurrence's path.
+        const __m128 target = _mm_load_ss(targets + i);
+        const __m128 falls = _mm_cmplt_ss(target, g);
+        const __m128 toward = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
+        const __m128 back = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
+        g = _mm_or_ps(_mm_and_ps(falls, toward), _mm_andnot_ps(falls, back));
+        const float m = outputGain * _mm_cvtss_f32(g);
+        if (!SoftClip) {
+            a[i] = m * delayedA[i];
+            b[i] = m * delayedB[i];
+        } else {
+            // Both channels and both arms of the curve in one register: lanes 0 and 1
+            // hold 1 - c / (1 + s), lanes 2 and 3 c / (1 - s) - 1.
+            const float md = m * drive;
+            const float sa = md * delayedA[i];
+            const float sb = md * delayedB[i];
+            const __m128 s = _mm_setr_ps(sa, sb, sa, sb);
+            const __m128 q = _mm_div_ps(curve, _mm_add_ps(ones, _mm_mul_ps(signs, s)));
+            const __m128 rising = _mm_sub_ps(ones, q);
+            const __m128 falling = _mm_sub_ps(q, ones);
+            const __m128 positive = _mm_cmpgt_ps(s, zero);
+            const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising),
+                                       _mm_andnot_ps(positive, _mm_movehl_ps(falling, falling)));
+            alignas(16) float out[4];
+            _mm_store_ps(out, _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry)));
+            a[i] = out[0];
+            b[i] = out[1];
+        }
+    };
+    // The next piece is never longer than this one.
+    uint32_t i = 0;
+    for (; i < nextCount; ++i) {
+        step(i);
+        envelope = EnvelopeStep(envelope, nextLevels[i], decay);
+        nextLevels[i] = envelope;
+    }
+    for (; i < n; ++i) {
+        step(i);
+    }
     envelope_ = envelope;
-    gain_ = gain;
-    delayIndex_ = delayIndex;
-    entryCounter_ = entryCounter;
+    gain_ = _mm_cvtss_f32(g);
 }

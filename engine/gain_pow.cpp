@@ -228,3 +228,118 @@ float GainPowCareful(float base, float exponent) {
     const double scale = PowerOfTwo(n);
     return RoundToFloat(eh * scale, el * scale);
 }
+
+void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, float* out, uint32_t n) {
+    if (!(AbsFloat(exponent) < 1e4f && exponent != 0.0f)) {
+        for (uint32_t i = 0; i < n; ++i) {
+            out[i] = GainPowCareful(bases[i], exponent);
+        }
+        return;
+    }
+    // The constants and every operation of GainPowWith, lane by lane. The logarithm and
+    // the exponential run as two loops over up to PIECE bases, so that each loop's chain
+    // of dependent steps is short and many bases are under way at once.
+    constexpr uint32_t PIECE = 128;
+    constexpr double LN2_32_HI = LN2_HI / 32.0;
+    constexpr double LN2_32_LO = LN2_LO / 32.0;
+    constexpr double SCALE = 32.0 * INV_LN2;
+    constexpr double ROUND_MAGIC = 6755399441055744.0;
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d e = _mm_set1_pd(static_cast<double>(exponent));
+    const __m128 oneF = _mm_set1_ps(1.0f);
+    const __m128 highestF = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128 zeroF = _mm_setzero_ps();
+    const __m128d signMask = _mm_set1_pd(-0.0);
+    alignas(16) double ys[PIECE];
+    const uint32_t pairs = n / 2;
+    for (uint32_t first = 0; first < pairs; first += PIECE / 2) {
+        const uint32_t last = pairs - first < PIECE / 2 ? pairs : first + PIECE / 2;
+        for (uint32_t pair = first; pair < last; ++pair) {
+            const __m128 b = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(bases + 2 * pair));
+            const __m128i bits = _mm_castps_si128(b);
+            const __m128i ji = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x7f));
+            const int j0 = _mm_cvtsi128_si32(ji);
+            const int j1 = _mm_cvtsi128_si32(_mm_srli_si128(ji, 4));
+            const __m128d kd = _mm_cvtepi32_pd(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)));
+            const __m128i mBits = _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)),
+                                               _mm_set1_epi32(0x3f800000));
+            const __m128d m = _mm_cvtps_pd(_mm_castsi128_ps(mBits));
+            const __m128d c = _mm_add_pd(one, _mm_mul_pd(_mm_cvtepi32_pd(ji), _mm_set1_pd(1.0 / 128.0)));
+            const __m128d inverseC = _mm_loadh_pd(_mm_load_sd(&q.inverseC[j0]), &q.inverseC[j1]);
+            const __m128d logC = _mm_loadh_pd(_mm_load_sd(&q.logC[j0]), &q.logC[j1]);
+            const __m128d u = _mm_mul_pd(_mm_sub_pd(m, c), inverseC);
+            const __m128d u2 = _mm_mul_pd(u, u);
+            const __m128d p01 = _mm_sub_pd(one, _mm_mul_pd(_mm_set1_pd(0.5), u));
+            const __m128d p23 = _mm_sub_pd(_mm_set1_pd(1.0 / 3.0), _mm_mul_pd(_mm_set1_pd(0.25), u));
+            const __m128d p45 = _mm_sub_pd(_mm_set1_pd(0.2), _mm_mul_pd(_mm_set1_pd(1.0 / 6.0), u));
+            const __m128d series = _mm_mul_pd(
+                u, _mm_add_pd(_mm_add_pd(p01, _mm_mul_pd(u2, p23)),
+                              _mm_mul_pd(_mm_mul_pd(u2, u2),
+                                         _mm_add_pd(p45, _mm_mul_pd(u2, _mm_set1_pd(1.0 / 7.0))))));
+            const __m128d ln = _mm_add_pd(_mm_add_pd(_mm_mul_pd(kd, _mm_set1_pd(LN2_HI)), logC),
+                                          _mm_add_pd(_mm_mul_pd(kd, _mm_set1_pd(LN2_LO)), series));
+            _mm_store_pd(ys + 2 * (pair - first), _mm_mul_pd(e, ln));
+        }
+        for (uint32_t pair = first; pair < last; ++pair) {
+            const uint32_t i = 2 * pair;
+            const __m128 b = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(bases + i));
+            const __m128d y = _mm_load_pd(ys + 2 * (pair - first));
+            const __m128d shifted =
+                _mm_add_pd(_mm_mul_pd(y, _mm_set1_pd(SCALE)), _mm_set1_pd(ROUND_MAGIC));
+            const __m128i ni = _mm_castpd_si128(shifted);
+            const __m128d nd = _mm_sub_pd(shifted, _mm_set1_pd(ROUND_MAGIC));
+            const __m128d t = _mm_sub_pd(_mm_sub_pd(y, _mm_mul_pd(nd, _mm_set1_pd(LN2_32_HI))),
+                                         _mm_mul_pd(nd, _mm_set1_pd(LN2_32_LO)));
+            const __m128d t2 = _mm_mul_pd(t, t);
+            const __m128d e01 = _mm_add_pd(one, t);
+            const __m128d e23 = _mm_add_pd(_mm_set1_pd(0.5), _mm_mul_pd(t, _mm_set1_pd(1.0 / 6.0)));
+            const __m128d e45 =
+                _mm_add_pd(_mm_set1_pd(1.0 / 24.0), _mm_mul_pd(t, _mm_set1_pd(1.0 / 120.0)));
+            const __m128d ex = _mm_add_pd(
+                e01, _mm_mul_pd(t2, _mm_add_pd(e23, _mm_mul_pd(t2, _mm_add_pd(e45, _mm_mul_pd(
+                                                                               t2, _mm_set1_pd(1.0 / 720.0)))))));
+            // 2^(n >> 5) from the low word of each lane; the shift drops the high word.
+            const __m128d scale = _mm_castsi128_pd(
+                _mm_slli_epi64(_mm_add_epi32(_mm_srai_epi32(ni, 5), _mm_set1_epi32(1023)), 52));
+            const int n0 = _mm_cvtsi128_si32(ni) & 31;
+            const int n1 = _mm_cvtsi128_si32(_mm_srli_si128(ni, 8)) & 31;
+            const __m128d exp2 = _mm_loadh_pd(_mm_load_sd(&q.exp2[n0]), &q.exp2[n1]);
+            const __m128d p = _mm_mul_pd(_mm_mul_pd(ex, exp2), scale);
+            const __m128d absY = _mm_andnot_pd(signMask, y);
+            const __m128d margin =
+                _mm_mul_pd(p, _mm_add_pd(_mm_mul_pd(absY, _mm_set1_pd(4e-15)), _mm_set1_pd(2e-15)));
+            const __m128 f = _mm_cvtpd_ps(p);
+            const __m128i fBits = _mm_castps_si128(f);
+            const __m128d up = _mm_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(fBits, _mm_set1_epi32(1))));
+            const __m128d down = _mm_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(fBits, _mm_set1_epi32(1))));
+            const __m128d back = _mm_cvtps_pd(f);
+            const __m128d half = _mm_set1_pd(0.5);
+            const __m128d fromUp =
+                _mm_andnot_pd(signMask, _mm_sub_pd(p, _mm_mul_pd(_mm_add_pd(back, up), half)));
+            const __m128d fromDown =
+                _mm_andnot_pd(signMask, _mm_sub_pd(p, _mm_mul_pd(_mm_add_pd(back, down), half)));
+            // The base above 1 and finite, y in range, the float positive and finite, and
+            // no halfway point within the margin: else the careful way (a base of 1: 1).
+            const __m128d clear = _mm_and_pd(
+                _mm_and_pd(_mm_cmpgt_pd(fromUp, margin), _mm_cmpgt_pd(fromDown, margin)),
+                _mm_and_pd(_mm_cmpgt_pd(y, _mm_set1_pd(-100.0)), _mm_cmplt_pd(y, _mm_set1_pd(88.0))));
+            const __m128 valid = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(b, oneF), _mm_cmple_ps(b, highestF)),
+                                            _mm_and_ps(_mm_cmpgt_ps(f, zeroF), _mm_cmplt_ps(f, highestF)));
+            const int decided = _mm_movemask_pd(clear) & _mm_movemask_ps(valid);
+            if (decided == 3) {
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + i), f);
+                continue;
+            }
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, f);
+            for (uint32_t lane = 0; lane < 2; ++lane) {
+                out[i + lane] = (decided >> lane) & 1 ? lanes[lane]
+                                : bases[i + lane] == 1.0f ? 1.0f
+                                                          : GainPowCareful(bases[i + lane], exponent);
+            }
+        }
+    }
+    if (n % 2 != 0) {
+        out[n - 1] = bases[n - 1] == 1.0f ? 1.0f : GainPowWith(q, bases[n - 1], exponent);
+    }
+}

@@ -109,39 +109,7 @@ inline float GainPow(float base, float exponent) {
     return GainPowWith(GetGainPowTables(), base, exponent);
 }
 
-// log2 of a positive normal float from its exponent bits and a polynomial of its
-// mantissa, within GAIN_LOG2_ERROR of the true value (the tests check every mantissa).
-constexpr double GAIN_LOG2_ERROR = 1e-4;
-inline double ApproxLog2(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof(bits));
-    const int k = static_cast<int>((bits >> 23) & 0xff) - 127;
-    const uint32_t mantissa = (bits & 0x007fffffu) | 0x3f800000u;
-    float m;
-    std::memcpy(&m, &mantissa, sizeof(m));
-    const double t = static_cast<double>(m) - 1.0;
-    const double t2 = t * t;
-    const double p = t * ((1.4418798958320402 - 0.7088652179675985 * t) +
-                          t2 * ((0.4152455610665572 - 0.19351652538765898 * t) +
-                                t2 * 0.04526829291750429));
-    return k + p;
-}
-
-// True only when base^exponent lies above bound for certain (it then rounds to a float
-// at or above bound): a cheap bound on log2 decides, and false means "not known". For
-// a normal positive base, a moderate exponent and a normal positive bound; false
-// otherwise.
-inline bool GainPowSurelyAbove(float base, float exponent, float bound) {
-    const float lowest = std::numeric_limits<float>::min();
-    const float highest = std::numeric_limits<float>::max();
-    if (!(base >= lowest && base <= highest && bound >= lowest && bound <= highest &&
-          AbsFloat(exponent) <= 1e6f)) {
-        return false;
-    }
-    const double e = exponent;
-    // log2 of the power lies at or above e L(base) - |e| err, log2 of the bound at or
-    // below L(bound) + err; the last term covers the rounding of these double sums.
-    const double low = e * ApproxLog2(base) - AbsDouble(e) * GAIN_LOG2_ERROR;
-    const double high = ApproxLog2(bound) + GAIN_LOG2_ERROR;
-    return low > high + 1e-9 * (1.0 + AbsDouble(low) + AbsDouble(high));
-}
+// out[i] = GainPowWith(q, bases[i], exponent) for i < n, two bases at a time in SSE
+// double lanes with the same operations per lane. A base of exactly 1 gives 1 at once
+// (the careful result), so callers can mark the entries they do not need that way.
+void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, float* out, uint32_t n);

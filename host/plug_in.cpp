@@ -5,6 +5,10 @@
 #include <limits>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "editor/editor_window.h"
 #include "host/sample_converters.h"
 #include "platform/dsp_kit.h"
@@ -259,12 +263,36 @@ void PlugIn::ReadPcm(uint32_t n, const uint8_t* samples, uint32_t bytes, uint32_
 
 void PlugIn::ReadPcm16(uint32_t n, const void* samples, float* left, float* right) {
     const auto* p = static_cast<const uint8_t*>(samples);
-    for (uint32_t i = 0; i < n; ++i, p += 4) {
-        int16_t s[2];
-        std::memcpy(s, p, sizeof(s));
+    uint32_t i = 0;
+    while (i < n) {
+        // The frames up to the counter's next change of sign share one pair of offsets.
+        const uint32_t untilTurn = (denormalCounter_ < 128 ? 128u : 256u) - denormalCounter_;
+        const uint32_t end = i + (n - i < untilTurn ? n - i : untilTurn);
         const float sign = NextOffsetSign();
-        left[i] = static_cast<float>(s[0]) / 32768.0f + sign * ANTI_DENORMAL_OFFSET;
-        right[i] = static_cast<float>(s[1]) / 32768.0f + sign * RIGHT_DENORMAL_OFFSET;
+        denormalCounter_ = static_cast<uint8_t>(denormalCounter_ + (end - i - 1));
+        const float offsetLeft = sign * ANTI_DENORMAL_OFFSET;
+        const float offsetRight = sign * RIGHT_DENORMAL_OFFSET;
+#ifdef __SSE2__
+        // Four frames at a time: each sample sign-extended from its half of the frame's
+        // word, converted, scaled by 2^-15 (exact, so the same as the division) and
+        // offset.
+        const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+        const __m128 addLeft = _mm_set1_ps(offsetLeft);
+        const __m128 addRight = _mm_set1_ps(offsetRight);
+        for (; i + 4 <= end; i += 4) {
+            const __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+            const __m128i l = _mm_srai_epi32(_mm_slli_epi32(frames, 16), 16);
+            const __m128i r = _mm_srai_epi32(frames, 16);
+            _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(l), scale), addLeft));
+            _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), scale), addRight));
+        }
+#endif
+        for (; i < end; ++i) {
+            int16_t s[2];
+            std::memcpy(s, p + 4 * i, sizeof(s));
+            left[i] = static_cast<float>(s[0]) / 32768.0f + offsetLeft;
+            right[i] = static_cast<float>(s[1]) / 32768.0f + offsetRight;
+        }
     }
 }
 

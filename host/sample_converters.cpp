@@ -6,6 +6,9 @@
 #ifdef __SSE__
 #include <xmmintrin.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -97,9 +100,44 @@ uint32_t ConvertFloatToInt16(int16_t* dst, const float* src, uint32_t n) {
 
 uint32_t ConvertFloatToInt16Strided(int16_t* dst, const float* src, uint32_t n,
                                     uint32_t dstStride, uint32_t srcStride) {
-    return ConvertClipping(src, n, srcStride, 1.0f, 32767, [=](uint32_t i, int32_t v) {
-        dst[i * dstStride] = static_cast<int16_t>(v);
-    });
+    uint32_t done = 0;
+    uint32_t clipped = 0;
+#ifdef __SSE2__
+    if (srcStride == 1) {
+        // Four samples at a time with the same clip test on the bit patterns (as signed
+        // words after flipping the top bit, SSE2 having no unsigned compare) and the
+        // same conversion instruction, rounding in the current mode; each result then
+        // goes to its own element, so the elements between them stay untouched.
+        const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+        const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(CLIP_BITS ^ 0x80000000u));
+        const __m128i top = _mm_set1_epi32(32767);
+        const __m128i twiceTop = _mm_set1_epi32(2 * 32767);
+        __m128i clips = _mm_setzero_si128();
+        for (; done + 4 <= n; done += 4) {
+            const __m128 x = _mm_loadu_ps(src + done);
+            const __m128i bits = _mm_castps_si128(x);
+            const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(_mm_slli_epi32(bits, 1), flip), limit);
+            // +32767 for a clear sign bit, -32767 for a set one.
+            const __m128i bound = _mm_sub_epi32(top, _mm_and_si128(_mm_srai_epi32(bits, 31), twiceTop));
+            const __m128i v = _mm_or_si128(_mm_and_si128(over, bound),
+                                           _mm_andnot_si128(over, _mm_cvtps_epi32(x)));
+            clips = _mm_sub_epi32(clips, over);
+            const __m128i words = _mm_packs_epi32(v, v);
+            int16_t* d = dst + done * dstStride;
+            d[0] = static_cast<int16_t>(_mm_extract_epi16(words, 0));
+            d[dstStride] = static_cast<int16_t>(_mm_extract_epi16(words, 1));
+            d[2 * dstStride] = static_cast<int16_t>(_mm_extract_epi16(words, 2));
+            d[3 * dstStride] = static_cast<int16_t>(_mm_extract_epi16(words, 3));
+        }
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), clips);
+        clipped = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    }
+#endif
+    return clipped + ConvertClipping(src + done * srcStride, n - done, srcStride, 1.0f, 32767,
+                                     [=](uint32_t i, int32_t v) {
+                                         dst[(done + i) * dstStride] = static_cast<int16_t>(v);
+                                     });
 }
 
 void ScaleFloatPow2(float* dst, const float* src, uint32_t n, int32_t k) {

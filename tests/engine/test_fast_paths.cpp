@@ -209,9 +209,9 @@ TEST(FastPaths, ReverbPassesMatchFrameByFrameFilters) {
         set);
 }
 
-// ---- dynamics: the power only where its value is used ----
+// ---- dynamics: passes over pieces of the block ----
 
-TEST(FastPaths, DynamicsWorksOutThePowerOnlyWhereItMattersWithTheSameResult) {
+TEST(FastPaths, DynamicsInPassesMatchesSampleBySampleSteps) {
     std::mt19937 rng(41);
     for (int unit = 0; unit < 6; ++unit) {
         DynamicsProcessor fast;
@@ -221,11 +221,15 @@ TEST(FastPaths, DynamicsWorksOutThePowerOnlyWhereItMattersWithTheSameResult) {
         }
         bool measureOnly = false;
         auto set = [&](std::mt19937& g) {
-            switch (g() % 8) {
+            switch (g() % 9) {
             case 0: fast.SetThreshold(Uniform(g, -70.0f, 10.0f)); break;
             case 1: fast.SetRatio(g() % 5 == 0 ? Uniform(g, -3.0f, 1.0f) : LogUniform(g, 1.0f, 100.0f)); break;
             case 2: fast.SetOutputGain(Uniform(g, -20.0f, 20.0f)); break;
-            case 3: fast.SetRelease(LogUniform(g, 0.1f, 5000.0f)); break;
+            case 3:
+                // The last unit also takes a time so short and negative that the release
+                // coefficient is infinite: the gain turns NaN, even from a steady 1.
+                fast.SetRelease(unit == 5 && g() % 3 == 0 ? -1e-7f : LogUniform(g, 0.1f, 5000.0f));
+                break;
             case 4: fast.SetAttack(LogUniform(g, 0.01f, 500.0f)); break;
             case 5: fast.SetLookahead(static_cast<int32_t>(g() % 600) - 50); break;
             case 6: {
@@ -237,6 +241,12 @@ TEST(FastPaths, DynamicsWorksOutThePowerOnlyWhereItMattersWithTheSameResult) {
                 reference.SetMix(percent);
                 break;
             }
+            case 7:
+                // Counts cleared behind the ring's back (the histogram is open to its
+                // readers): entries leaving an empty bin must not wrap it.
+                std::memset(fast.GetHistogram()->counts, 0, sizeof(reference.counts));
+                std::memset(reference.counts, 0, sizeof(reference.counts));
+                break;
             default: measureOnly = g() % 4 == 0; break;
             }
             reference.Sync(fast);
@@ -250,6 +260,52 @@ TEST(FastPaths, DynamicsWorksOutThePowerOnlyWhereItMattersWithTheSameResult) {
             [&](float* l, float* r, uint32_t n) { fast.Process(l, r, n, measureOnly); },
             [&](float* l, float* r, uint32_t n) { reference.Process(l, r, n, measureOnly); }, set);
         EXPECT_EQ(0, std::memcmp(fast.GetHistogram()->counts, reference.counts, sizeof(reference.counts)));
+    }
+}
+
+TEST(FastPaths, LevelBinFromFloatBitsMatchesComparisonsAtEveryEdge) {
+    const float* table = LevelBinTable();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> levels = {0.0f, -0.0f, 1e-45f, 1e-40f, std::numeric_limits<float>::min(), 2.4e-7f,
+                                 1.0f, 1.5f, std::numeric_limits<float>::max(), inf, -inf, nan, -nan,
+                                 -1.0f, -0.5f, -1e-40f};
+    // Three floats either side of every bin edge, and of every power of two from 2^-30
+    // to 2^2 cut in sixteenths (the edges of the slices the float bits pick).
+    auto around = [&](float x) {
+        float below = x, above = x;
+        levels.push_back(x);
+        for (int step = 0; step < 3; ++step) {
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, inf);
+            levels.push_back(below);
+            levels.push_back(above);
+        }
+    };
+    for (uint32_t k = 0; k < LEVEL_HISTOGRAM_BINS; ++k) {
+        around(table[k]);
+    }
+    for (int e = -30; e <= 2; ++e) {
+        for (int sixteenth = 0; sixteenth < 16; ++sixteenth) {
+            around(std::ldexp(1.0f + sixteenth / 16.0f, e));
+        }
+    }
+    std::mt19937 rng(43);
+    for (int i = 0; i < 1000000; ++i) {
+        const uint32_t bits = static_cast<uint32_t>(rng());
+        float x;
+        std::memcpy(&x, &bits, sizeof(x));
+        levels.push_back(x);
+        levels.push_back(LogUniform(rng, 1e-8f, 2.0f));
+    }
+    for (float level : levels) {
+        ASSERT_EQ(straightforward::LevelBin(level), DynamicsProcessor::LevelBin(level))
+            << level << " (0x" << std::hex << fast_path::Bits(level) << ")";
+    }
+    // The definition itself: bin k holds table[k + 1] < level <= table[k].
+    for (uint32_t k = 0; k + 1 < LEVEL_HISTOGRAM_BINS; ++k) {
+        EXPECT_EQ(k, DynamicsProcessor::LevelBin(table[k]));
+        EXPECT_EQ(k, DynamicsProcessor::LevelBin(std::nextafter(table[k + 1], inf)));
     }
 }
 
@@ -339,36 +395,47 @@ TEST(FastPaths, GainPowRoundsTheExactPowerCorrectly) {
     EXPECT_TRUE(std::isnan(GainPow(2.0f, nan)));
 }
 
-TEST(FastPaths, GainPowBoundNeverClaimsWhatIsFalse) {
-    // The polynomial's error over every mantissa (the exponent only adds an integer).
-    double worst = 0;
-    for (uint32_t m = 0; m < (1u << 23); ++m) {
-        const uint32_t bits = 0x3f800000u | m;
-        float x;
-        std::memcpy(&x, &bits, sizeof(x));
-        worst = std::max(worst, static_cast<double>(std::fabs(ApproxLog2(x) - std::log2(static_cast<long double>(x)))));
-    }
-    EXPECT_LT(worst, GAIN_LOG2_ERROR / 2);
-    std::mt19937 rng(52);
-    long claimed = 0;
-    for (int i = 0; i < 1000000; ++i) {
-        // Mostly the gain computer's range; now and then large exponents, where the
-        // logarithm's error is multiplied.
-        const bool wide = i % 4 == 0;
-        const float b = wide ? LogUniform(rng, 1.0f, 1e30f) : LogUniform(rng, 1.0f, 1e4f);
-        const float e = wide ? Uniform(rng, -40.0f, 40.0f) : Uniform(rng, -1.5f, 0.5f);
-        const float exact = GainPow(b, e);
-        if (!(exact >= std::numeric_limits<float>::min() && exact <= std::numeric_limits<float>::max())) {
-            continue;
+TEST(FastPaths, GainPowBlockMatchesOneAtATime) {
+    // Blocks of every short length and some long ones, of bases the gain computer passes
+    // (above 1, with 1 marking the samples below the threshold), bases near a halfway
+    // point of a square root (short mantissas, exponent -0.5 or 0.5), and every special
+    // value, for exponents in and far beyond the ratio's range and the exact ones the
+    // careful path handles alone.
+    std::mt19937 rng(53);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {1.0f, 0.0f, -0.0f, -2.0f, 1e-40f, 0.5f, inf, -inf, nan,
+                              std::numeric_limits<float>::max(), std::nextafter(1.0f, 2.0f)};
+    const float exponents[] = {0.0f, -0.0f, 1.0f, 2.0f, 3.0f, -0.5f, 0.5f, -1.0f, -0.999f, -1e-7f,
+                               -20.0f, 40.0f, 9999.0f, 1e4f, -1e5f, inf, -inf, nan};
+    std::vector<float> bases, fast, one;
+    for (int round = 0; round < 3000; ++round) {
+        const uint32_t n = round < 40 ? static_cast<uint32_t>(round) : static_cast<uint32_t>(rng() % 700);
+        const float exponent = rng() % 3 == 0 ? exponents[rng() % (sizeof(exponents) / sizeof(exponents[0]))]
+                                              : Uniform(rng, -1.0f, 0.0f);
+        bases.assign(n, 1.0f);
+        for (float& b : bases) {
+            switch (rng() % 6) {
+            case 0: b = 1.0f; break;
+            case 1: b = specials[rng() % (sizeof(specials) / sizeof(specials[0]))]; break;
+            case 2: {
+                const uint32_t bits = 0x3f800000u | ((rng() & 0x7ff) << (rng() % 13));
+                std::memcpy(&b, &bits, sizeof(b));
+                b = std::ldexp(b, static_cast<int>(rng() % 40));
+                break;
+            }
+            case 3: b = LogUniform(rng, 1.0f, 3e38f); break;
+            default: b = LogUniform(rng, 1.0f, 1e4f); break;
+            }
         }
-        // Bounds near the power, where a loose claim would show.
-        const float bound = exact * (1.0f + Uniform(rng, -0.003f, 0.003f));
-        if (GainPowSurelyAbove(b, e, bound)) {
-            ++claimed;
-            ASSERT_GE(exact, bound) << b << " ^ " << e;
+        fast.assign(n + 1, 7.0f);
+        GainPowBlock(GetGainPowTables(), bases.data(), exponent, fast.data(), n);
+        ASSERT_EQ(7.0f, fast[n]) << "wrote past the end of " << n;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float expected = GainPowWith(GetGainPowTables(), bases[i], exponent);
+            ASSERT_TRUE(SameBits(&fast[i], &expected, 1)) << bases[i] << " ^ " << exponent << ", " << i << " of " << n;
         }
     }
-    EXPECT_GT(claimed, 100000);  // it does decide most cases away from the boundary
 }
 
 // ---- widener ----

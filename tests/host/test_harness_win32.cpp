@@ -106,11 +106,15 @@ TEST(Harness, ProcessedWavAgreesWithTheEngine) {
         ASSERT_TRUE(WriteWavFile(inPath, in));
         std::string log;
         ASSERT_EQ(RunHarness(inPath + " " + outPath, &log), 0u) << log;
-        EXPECT_NE(log.find("input peak:"), std::string::npos) << log;
-        EXPECT_NE(log.find("output peak:"), std::string::npos) << log;
         WavFile out;
         std::string error;
         ASSERT_TRUE(ReadWavFile(outPath, &out, &error)) << error;
+        // The peaks it reports are those of the two files.
+        char peaks[2][64];
+        std::snprintf(peaks[0], sizeof peaks[0], "input peak: %.6f ", WavPeak(in));
+        std::snprintf(peaks[1], sizeof peaks[1], "output peak: %.6f ", WavPeak(out));
+        EXPECT_NE(log.find(peaks[0]), std::string::npos) << peaks[0] << "\n" << log;
+        EXPECT_NE(log.find(peaks[1]), std::string::npos) << peaks[1] << "\n" << log;
         EXPECT_EQ(out.rate, in.rate);
         EXPECT_EQ(out.channels, in.channels);
         EXPECT_EQ(out.bits, in.bits);
@@ -365,6 +369,11 @@ TEST(Harness, ALongFileStreamsThroughInLittleMemory) {
     ASSERT_NE(at, std::string::npos) << log;
     ASSERT_EQ(std::sscanf(log.c_str() + at, "peak memory: %u MB", &peakMb), 1) << log;
     EXPECT_LT(peakMb, 40u) << log;
+    // Every frame, in host-sized chunks: 12582912 frames are 21845 chunks of 576 and one
+    // of 192.
+    EXPECT_NE(log.find("played 12582912 frames in 21846 chunks of up to 576 frames (0 wrong answers)"),
+              std::string::npos)
+        << log;
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     ASSERT_TRUE(GetFileAttributesExW(L"harness_big_out.wav", GetFileExInfoStandard, &data));
     EXPECT_EQ((uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, header.size() + uint64_t{dataBytes});

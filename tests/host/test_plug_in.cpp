@@ -47,25 +47,35 @@ int16_t Bypass16(int16_t s, uint32_t frame, bool right) {
 }
 
 TEST_F(PlugInTest, Bypass16BitStereoEveryValue) {
-    Bypass();
     // Every value on the left, and the same values reversed on the right, in host
-    // chunks of 1152 frames.
+    // chunks of 1152 frames, and again in chunks of lengths that end and start away
+    // from every group of four frames and every turn of the offsets' sign.
     const uint32_t total = 65536;
-    std::vector<int16_t> samples(2 * total);
+    std::vector<int16_t> input(2 * total);
     for (uint32_t i = 0; i < total; ++i) {
-        samples[2 * i] = static_cast<int16_t>(static_cast<int32_t>(i) - 32768);
-        samples[2 * i + 1] = static_cast<int16_t>(32767 - static_cast<int32_t>(i));
+        input[2 * i] = static_cast<int16_t>(static_cast<int32_t>(i) - 32768);
+        input[2 * i + 1] = static_cast<int16_t>(32767 - static_cast<int32_t>(i));
     }
-    const std::vector<int16_t> input = samples;
-    for (uint32_t start = 0; start < total; start += 1152) {
-        const uint32_t n = std::min<uint32_t>(1152, total - start);
-        ASSERT_EQ(ProcessPlugInPcm(0, &samples[2 * start], n, 16, 2, 44100), static_cast<int32_t>(n));
-    }
-    for (uint32_t i = 0; i < total; ++i) {
-        ASSERT_EQ(samples[2 * i], Bypass16(input[2 * i], i, false)) << input[2 * i];
-        ASSERT_EQ(samples[2 * i + 1], Bypass16(input[2 * i + 1], i, true)) << input[2 * i + 1];
-        // Never further than half a step from s x 32767 / 32768, whatever the offsets.
-        ASSERT_LE(std::fabs(samples[2 * i] - input[2 * i] * (32767.0 / 32768.0)), 0.5 + 1e-3);
+    const std::vector<std::vector<uint32_t>> chunkings = {
+        {1152}, {1, 3, 4, 5, 126, 127, 128, 129, 2, 255, 256, 257, 7, 1000}};
+    for (const std::vector<uint32_t>& lengths : chunkings) {
+        SCOPED_TRACE(lengths.size());
+        ClosePlugIn();
+        CreatePlugIn(0);
+        plugIn = CurrentPlugIn();
+        Bypass();
+        std::vector<int16_t> samples = input;
+        for (uint32_t start = 0, k = 0; start < total; ++k) {
+            const uint32_t n = std::min<uint32_t>(lengths[k % lengths.size()], total - start);
+            ASSERT_EQ(ProcessPlugInPcm(0, &samples[2 * start], n, 16, 2, 44100), static_cast<int32_t>(n));
+            start += n;
+        }
+        for (uint32_t i = 0; i < total; ++i) {
+            ASSERT_EQ(samples[2 * i], Bypass16(input[2 * i], i, false)) << input[2 * i];
+            ASSERT_EQ(samples[2 * i + 1], Bypass16(input[2 * i + 1], i, true)) << input[2 * i + 1];
+            // Never further than half a step from s x 32767 / 32768, whatever the offsets.
+            ASSERT_LE(std::fabs(samples[2 * i] - input[2 * i] * (32767.0 / 32768.0)), 0.5 + 1e-3);
+        }
     }
     // The documented values: frames 0..127 of a fresh instance.
     int16_t frames[6] = {32767, 32767, -32768, -32768, 1000, 1000};
@@ -173,6 +183,39 @@ TEST_F(PlugInTest, ReadersScaleEachWidthToFullScaleOne) {
         EXPECT_EQ(peaks.inputLeft, std::fabs(static_cast<float>(c.left) - 1e-10f));
         EXPECT_EQ(peaks.inputRight, std::fabs(static_cast<float>(c.right) - 2e-10f));
     }
+}
+
+// The 16-bit stereo reader over calls of many lengths, the offsets' phase running on
+// from call to call: every float is s / 32768 plus the frame's offset, bit for bit.
+// Small codes keep the offsets visible in the result.
+TEST_F(PlugInTest, Pcm16ReaderKeepsTheOffsetPhaseAcrossCalls) {
+    const uint32_t lengths[] = {0, 1, 3, 4, 5, 126, 127, 128, 129, 2, 255, 256, 257, 7, 1000, 1152};
+    uint32_t total = 0;
+    for (uint32_t n : lengths) total += n;
+    std::vector<int16_t> codes(2 * total);
+    for (uint32_t i = 0; i < 2 * total; ++i) {
+        const int32_t k = static_cast<int32_t>(i * 2654435761u >> 20) % 9 - 4;  // -4..4
+        codes[i] = static_cast<int16_t>(i % 97 == 0 ? (i % 2 ? 32767 : -32768) : k);
+    }
+    std::vector<float> left(total + 1, 99.0f), right(total + 1, 99.0f);
+    uint32_t frame = 0;
+    for (uint32_t n : lengths) {
+        plugIn->ReadPcm16(n, &codes[2 * frame], &left[frame], &right[frame]);
+        frame += n;
+    }
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (uint32_t i = 0; i < total; ++i) {
+        const float l = static_cast<float>(codes[2 * i]) / 32768.0f + OffsetSign(i) * 1e-10f;
+        const float r = static_cast<float>(codes[2 * i + 1]) / 32768.0f + OffsetSign(i) * 2e-10f;
+        ASSERT_EQ(bits(left[i]), bits(l)) << i;
+        ASSERT_EQ(bits(right[i]), bits(r)) << i;
+    }
+    EXPECT_EQ(left[total], 99.0f);
+    EXPECT_EQ(right[total], 99.0f);
 }
 
 // Mono 16-bit is written back as the truncated average of the two processed channels.

@@ -73,6 +73,35 @@ TEST(SampleConverters, FloatToIntegerEdgesMatchTheModelAtEveryWidth) {
     }
 }
 
+// The same edges into every other and every third element, each edge at every place in
+// a group of four and every count from 0 on: each converted element matches the model,
+// the clip count is that of the converted ones, and nothing between or after is touched.
+TEST(SampleConverters, StridedInt16EdgesAtEveryPositionAndCount) {
+    const std::vector<float> edges = {32767.0f, 32767.4f, -32767.0f, -32768.0f, 1.5f, 2.5f, NaN,
+                                      NegativeNaN(), INF, -INF, 32767.5f, -32767.5f, -0.5f,
+                                      -1.5f, -0.0f, 1e-30f, std::nextafter(32767.0f, 0.0f)};
+    for (uint32_t dstStride : {2u, 3u}) {
+        for (uint32_t lead = 0; lead < 4; ++lead) {
+            std::vector<float> src(lead, 7.25f);
+            src.insert(src.end(), edges.begin(), edges.end());
+            for (uint32_t n = 0; n <= src.size(); ++n) {
+                SCOPED_TRACE(testing::Message() << "stride " << dstStride << ", lead " << lead << ", n " << n);
+                std::vector<int16_t> dst(dstStride * src.size() + 4, 0x5A5A);
+                uint32_t expectedClips = 0;
+                for (uint32_t i = 0; i < n; ++i) expectedClips += Model(src[i], 1.0, 32767.0).clipped;
+                EXPECT_EQ(ConvertFloatToInt16Strided(dst.data(), src.data(), n, dstStride, 1), expectedClips);
+                for (uint32_t j = 0; j < dst.size(); ++j) {
+                    if (j % dstStride == 0 && j / dstStride < n) {
+                        ASSERT_EQ(dst[j], Model(src[j / dstStride], 1.0, 32767.0).value) << j;
+                    } else {
+                        ASSERT_EQ(dst[j], 0x5A5A) << j;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The list from the converter's description, with its stated results.
 TEST(SampleConverters, StridedInt16ConversionOfTheDocumentedValues) {
     const float src[] = {32767.0f, 32767.4f, -32767.0f, -32768.0f, 1.5f, 2.5f, NaN};

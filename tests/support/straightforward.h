@@ -159,8 +159,25 @@ private:
     std::vector<float> storage_ = std::vector<float>(REVERB_STORAGE_LENGTH, 0.0f);
 };
 
-// DynamicsProcessor::Process with the power worked out for every sample above the
-// threshold. The settings come from a processor's getters (Sync) and from SetDrive and
+// The histogram bin of a level by its definition, one comparison after the other: bin k
+// holds table[k + 1] < level <= table[k], levels above 1 count in bin 0, and the rest
+// (at or below table[127], NaN, negative levels) in bin 127.
+inline uint32_t LevelBin(float level) {
+    const float* table = LevelBinTable();
+    if (level > table[0]) {
+        return 0;
+    }
+    for (uint32_t k = 0; k + 1 < LEVEL_HISTOGRAM_BINS; ++k) {
+        if (level > table[k + 1]) {
+            return k;
+        }
+    }
+    return LEVEL_HISTOGRAM_BINS - 1;
+}
+
+// DynamicsProcessor::Process sample by sample: the envelope, the histogram entry, the
+// power of every sample at or above the threshold, the gain, the delay and the output in
+// turn. The settings come from a processor's getters (Sync) and from SetDrive and
 // SetMix's own formulas; the state starts as a new processor's.
 class Dynamics {
 public:
@@ -198,7 +215,7 @@ public:
                 envelope *= decay;
             }
             if (entryCounter == 0) {
-                const uint32_t bin = DynamicsProcessor::LevelBin(envelope);
+                const uint32_t bin = LevelBin(envelope);
                 const uint32_t old = ring[ringIndex];
                 if (old < LEVEL_RING_EMPTY && counts[old] > 0) {
                     --counts[old];

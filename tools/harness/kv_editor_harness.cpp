@@ -464,6 +464,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!shots.empty()) {
+        // Every missing level of the folder, so a fresh build tree takes a nested one.
+        for (size_t at = shots.find_first_of("\\/", 1); at != std::string::npos;
+             at = shots.find_first_of("\\/", at + 1)) {
+            CreateDirectoryA(shots.substr(0, at).c_str(), nullptr);
+        }
         CreateDirectoryA(shots.c_str(), nullptr);
     }
     // Script: the editor starts hidden. Live: it shows at once.

@@ -7,9 +7,10 @@
 // destroy, release, deregistration, unload) and prints each step, checking every answer
 // of the factory and the converter. It calls through its own declarations of the
 // player's side (player_side.h), never through the library's kit. Given two files it
-// plays IN through the plug-in in host-sized chunks, a chunk at a time from the file, and
-// writes the result to OUT; the output appears whole or not at all. Paths are taken and
-// opened as UTF-16, so that no name stands for another file.
+// plays IN through the plug-in in host-sized chunks, read from the file and written back
+// a block of chunks at a time, and writes the result to OUT; the output appears whole or
+// not at all. Paths are taken and opened as UTF-16, so that no name stands for another
+// file.
 //
 // Exit codes: 0 success, 1 a step answered wrongly (or the library crashed, or called the
 // harness in another form than the player's), 2 bad arguments or input file (IN and OUT
@@ -35,6 +36,9 @@
 namespace {
 
 constexpr uint32_t HOST_CHUNK_FRAMES = 576;
+// The file is read and written this many host chunks at a time: a few large reads and
+// writes instead of a system call (a round trip through Wine) every few kilobytes.
+constexpr uint32_t CHUNKS_PER_FILE_BLOCK = 64;
 
 using player::EnumComponentFn;
 using player::GetVersionFn;
@@ -177,12 +181,13 @@ int FeedChunk(PlayerObject* converter, void* data, int32_t bytes, const WavFile&
     return SendChunk(converter, list);
 }
 
-// The file being played: read a chunk at a time on the audio thread and written out as
-// soon as the plug-in has processed it.
+// The file being played: read a block of chunks at a time on the audio thread, handed
+// to the plug-in a chunk at a time in place, and written out as soon as the plug-in has
+// processed the block.
 struct ChunkStream {
     WavReader reader;
     WavWriter writer;
-    WavFile chunk;  // the format, and the frames of the chunk in flight
+    WavFile block;  // the format, and the frames of the block in flight
     uint32_t frames = 0;
     double inputPeak = 0.0;
     double outputPeak = 0.0;
@@ -197,25 +202,34 @@ struct AudioJob {
     uint32_t wrongAnswers = 0;
 };
 
-void PlayStream(AudioJob* job) {
-    ChunkStream& s = *job->stream;
-    while (s.reader.ReadFrames(&s.chunk.data, HOST_CHUNK_FRAMES)) {
-        const uint32_t n = s.chunk.Frames();
-        const double in = WavPeak(s.chunk);
-        s.inputPeak = in > s.inputPeak ? in : s.inputPeak;
-        const int32_t answer = FeedChunk(job->converter, s.chunk.data.data(),
-                                         static_cast<int32_t>(s.chunk.data.size()), s.chunk);
+// The frames of wav through the converter in host-sized chunks.
+void FeedChunks(AudioJob* job, WavFile* wav) {
+    const uint32_t frameBytes = wav->FrameBytes();
+    const uint32_t frames = wav->Frames();
+    for (uint32_t start = 0; start < frames; start += HOST_CHUNK_FRAMES) {
+        const uint32_t n = frames - start < HOST_CHUNK_FRAMES ? frames - start : HOST_CHUNK_FRAMES;
+        const int32_t answer = FeedChunk(job->converter, wav->data.data() + start * frameBytes,
+                                         static_cast<int32_t>(n * frameBytes), *wav);
         ++job->chunks;
         if (answer != static_cast<int32_t>(n)) {
             ++job->wrongAnswers;
         }
-        const double out = WavPeak(s.chunk);
+    }
+}
+
+void PlayStream(AudioJob* job) {
+    ChunkStream& s = *job->stream;
+    while (s.reader.ReadFrames(&s.block.data, HOST_CHUNK_FRAMES * CHUNKS_PER_FILE_BLOCK)) {
+        const double in = WavPeak(s.block);
+        s.inputPeak = in > s.inputPeak ? in : s.inputPeak;
+        FeedChunks(job, &s.block);
+        const double out = WavPeak(s.block);
         s.outputPeak = out > s.outputPeak ? out : s.outputPeak;
-        if (!s.writer.Write(s.chunk.data.data(), s.chunk.data.size())) {
+        if (!s.writer.Write(s.block.data.data(), s.block.data.size())) {
             s.writeFailed = true;
             return;
         }
-        s.frames += n;
+        s.frames += s.block.Frames();
     }
 }
 
@@ -225,17 +239,7 @@ DWORD WINAPI AudioThread(void* param) {
         PlayStream(job);
         return 0;
     }
-    const uint32_t frameBytes = job->wav->FrameBytes();
-    const uint32_t frames = job->wav->Frames();
-    for (uint32_t start = 0; start < frames; start += HOST_CHUNK_FRAMES) {
-        const uint32_t n = frames - start < HOST_CHUNK_FRAMES ? frames - start : HOST_CHUNK_FRAMES;
-        const int32_t answer = FeedChunk(job->converter, job->wav->data.data() + start * frameBytes,
-                                         static_cast<int32_t>(n * frameBytes), *job->wav);
-        ++job->chunks;
-        if (answer != static_cast<int32_t>(n)) {
-            ++job->wrongAnswers;
-        }
-    }
+    FeedChunks(job, job->wav);
     return 0;
 }
 
@@ -609,8 +613,8 @@ int Main(int argc, wchar_t** argv) {
         std::fclose(in);
         return Fail(2, in8 + " and " + out8 + " are the same file; the output would replace the input");
     }
-    stream.chunk = stream.reader.Format();
-    const WavFile& format = stream.chunk;
+    stream.block = stream.reader.Format();
+    const WavFile& format = stream.block;
     Say("input: %s, %u Hz, %u bits, %u channel(s), %u frames", in8.c_str(), format.rate, format.bits,
         format.channels, stream.reader.DeclaredFrames());
 

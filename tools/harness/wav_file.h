@@ -296,14 +296,18 @@ inline double WavPeak(const WavFile& wav) {
     const size_t n = static_cast<size_t>(wav.Frames()) * wav.channels;
     if (wav.BytesPerSample() == 2) {
         // The largest magnitude in integers, scaled once: the same value as scaling
-        // every sample, since the scaling keeps the order.
+        // every sample, since the scaling keeps the order. The loop keeps the highest
+        // and the lowest sample (a form the compiler turns into vector minimum and
+        // maximum), and the larger magnitude of the two is the peak.
         const uint8_t* p = wav.data.data();
-        int32_t largest = 0;
-        for (size_t i = 0; i < n; ++i, p += 2) {
-            const int32_t v = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-            const int32_t a = v < 0 ? -v : v;
-            largest = a > largest ? a : largest;
+        int16_t highest = 0, lowest = 0;
+        for (size_t i = 0; i < n; ++i) {
+            int16_t v;
+            std::memcpy(&v, p + 2 * i, sizeof v);
+            highest = v > highest ? v : highest;
+            lowest = v < lowest ? v : lowest;
         }
+        const int32_t largest = -int32_t{lowest} > highest ? -int32_t{lowest} : highest;
         return largest / 32768.0;
     }
     double peak = 0.0;

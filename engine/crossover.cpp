@@ -237,16 +237,6 @@ struct PackedBand {
     }
 };
 
-// Four frames of left and right floats as four double pairs, frame 0 first.
-inline void WidenFour(__m128 l, __m128 r, __m128d x[4]) {
-    const __m128 front = _mm_unpacklo_ps(l, r);  // l0 r0 l1 r1
-    const __m128 back = _mm_unpackhi_ps(l, r);   // l2 r2 l3 r3
-    x[0] = _mm_cvtps_pd(front);
-    x[1] = _mm_cvtps_pd(_mm_movehl_ps(front, front));
-    x[2] = _mm_cvtps_pd(back);
-    x[3] = _mm_cvtps_pd(_mm_movehl_ps(back, back));
-}
-
 // Bit 0 set when the four left floats are the same bits as the four before them, bit 1
 // the same for the right.
 inline int RepeatedChannels(__m128 l, __m128 r, __m128 lastL, __m128 lastR) {
@@ -333,17 +323,27 @@ inline void CopyLane(const double (*from)[2], double (*to)[2], int lane) {
     }
 }
 
-// The filters over four frames x: the band outputs, scaled by their gains.
+// The filters over four frames x: the band outputs, scaled by their gains. On the
+// sections themselves, so that a caller can keep them in plain locals.
+template <bool Unity>
+__attribute__((always_inline)) inline void StepFour(PackedSection& low, PackedSection& high,
+                                                    PackedBand& band, __m128d lowGain,
+                                                    __m128d highGain, __m128d igs,
+                                                    const __m128d* fb, const __m128d* x,
+                                                    __m128d* l, __m128d* m, __m128d* h) {
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        l[j] = Scaled<Unity>(lowGain, low.Step(x[j], band.x[0], band.x[1]));
+        h[j] = Scaled<Unity>(highGain, high.Step(x[j], band.x[0], band.x[1]));
+        m[j] = band.Step(x[j], igs, fb);
+    }
+}
+
 template <bool Unity>
 __attribute__((always_inline)) inline void StepFour(ThreeBandState& s, const ThreeBandSetup& k,
                                                     const __m128d* x, __m128d* l, __m128d* m,
                                                     __m128d* h) {
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-        l[j] = Scaled<Unity>(k.lowGain, s.low.Step(x[j], s.band.x[0], s.band.x[1]));
-        h[j] = Scaled<Unity>(k.highGain, s.high.Step(x[j], s.band.x[0], s.band.x[1]));
-        m[j] = s.band.Step(x[j], k.igs, k.fb);
-    }
+    StepFour<Unity>(s.low, s.high, s.band, k.lowGain, k.highGain, k.igs, k.fb, x, l, m, h);
 }
 
 // The four frames at i stored, the peaks raised.
@@ -391,12 +391,7 @@ uint32_t RunChangingGroups(ThreeBandState& state, const ThreeBandSetup& setup, u
         __m128d x[4];
         WidenFour(l4, r4, x);
         __m128d l[4], m[4], h[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            l[k] = Scaled<Unity>(lowGain, low.Step(x[k], band.x[0], band.x[1]));
-            h[k] = Scaled<Unity>(highGain, high.Step(x[k], band.x[0], band.x[1]));
-            m[k] = band.Step(x[k], igs, fb);
-        }
+        StepFour<Unity>(low, high, band, lowGain, highGain, igs, fb, x, l, m, h);
         lowPeak = StoreFourWithPeak(l[0], l[1], l[2], l[3], lowL + i, lowR + i, lowPeak);
         __m128 r;
         StoreFour(m[0], m[1], m[2], m[3], midL + i, midR + i, &r);

@@ -87,15 +87,18 @@ inline __m128 StoreRounded(__m128d v, float* left, float* right) {
 }
 
 // Four frames of left and right floats as four double pairs, frame 0 first.
-inline void LoadFour(const float* left, const float* right, __m128d x[4]) {
-    const __m128 l = _mm_loadu_ps(left);
-    const __m128 r = _mm_loadu_ps(right);
+inline void WidenFour(__m128 l, __m128 r, __m128d x[4]) {
     const __m128 front = _mm_unpacklo_ps(l, r);  // l0 r0 l1 r1
     const __m128 back = _mm_unpackhi_ps(l, r);   // l2 r2 l3 r3
     x[0] = _mm_cvtps_pd(front);
     x[1] = _mm_cvtps_pd(_mm_movehl_ps(front, front));
     x[2] = _mm_cvtps_pd(back);
     x[3] = _mm_cvtps_pd(_mm_movehl_ps(back, back));
+}
+
+// The same, loaded from four left and four right floats in memory.
+inline void LoadFour(const float* left, const float* right, __m128d x[4]) {
+    WidenFour(_mm_loadu_ps(left), _mm_loadu_ps(right), x);
 }
 
 // Four double pairs rounded to floats, each value as StoreRounded rounds it, and stored

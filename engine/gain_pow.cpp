@@ -49,11 +49,7 @@ constexpr SeriesTables MakeSeriesTables() {
 }
 constexpr SeriesTables SERIES = MakeSeriesTables();
 
-// ln 2 in two parts: the first has 32 significant bits, so k * LN2_HI is exact for
-// every exponent k used here.
-constexpr double LN2_HI = 6.93147180369123816490e-01;  // 0x3FE62E42FEE00000
-constexpr double LN2_LO = 1.90821492927058770002e-10;  // 0x3DEA39EF35793C76
-constexpr double INV_LN2 = 1.44269504088896338700e+00;
+using namespace gain_pow_constants;
 
 // ln x as hi + lo for a positive finite double x that is a float's value.
 void LogDd(double x, double& hi, double& lo) {
@@ -240,10 +236,6 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
     // the exponential run as two loops over up to PIECE bases, so that each loop's chain
     // of dependent steps is short and many bases are under way at once.
     constexpr uint32_t PIECE = 128;
-    constexpr double LN2_32_HI = LN2_HI / 32.0;
-    constexpr double LN2_32_LO = LN2_LO / 32.0;
-    constexpr double SCALE = 32.0 * INV_LN2;
-    constexpr double ROUND_MAGIC = 6755399441055744.0;
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d e = _mm_set1_pd(static_cast<double>(exponent));
     const __m128 oneF = _mm_set1_ps(1.0f);

@@ -35,6 +35,18 @@ struct GainPowTables {
 };
 const GainPowTables& GetGainPowTables();
 
+// The constants of the power routines. ln 2 in two parts: the first has 32 significant
+// bits, so k * LN2_HI is exact for every exponent k used here.
+namespace gain_pow_constants {
+constexpr double LN2_HI = 6.93147180369123816490e-01;  // 0x3FE62E42FEE00000
+constexpr double LN2_LO = 1.90821492927058770002e-10;  // 0x3DEA39EF35793C76
+constexpr double INV_LN2 = 1.44269504088896338700e+00;
+constexpr double LN2_32_HI = LN2_HI / 32.0;
+constexpr double LN2_32_LO = LN2_LO / 32.0;
+constexpr double SCALE = 32.0 * INV_LN2;             // 32 / ln 2
+constexpr double ROUND_MAGIC = 6755399441055744.0;  // 1.5 * 2^52
+}  // namespace gain_pow_constants
+
 // The same result as GainPowCareful: for a base above 1 and a moderate exponent the
 // power is first worked out in plain double with a bound on its error, and that
 // rounding stands unless a point halfway between two floats lies within the bound
@@ -44,12 +56,7 @@ inline float GainPowWith(const GainPowTables& q, float base, float exponent) {
           exponent != 0.0f)) {
         return GainPowCareful(base, exponent);
     }
-    constexpr double LN2_HI = 6.93147180369123816490e-01;  // 32 significant bits
-    constexpr double LN2_LO = 1.90821492927058770002e-10;
-    constexpr double LN2_32_HI = LN2_HI / 32.0;
-    constexpr double LN2_32_LO = LN2_LO / 32.0;
-    constexpr double SCALE = 32.0 * 1.44269504088896338700;  // 32 / ln 2
-    constexpr double ROUND_MAGIC = 6755399441055744.0;       // 1.5 * 2^52
+    using namespace gain_pow_constants;
     uint32_t bits;
     std::memcpy(&bits, &base, sizeof(bits));
     const int k = static_cast<int>(bits >> 23) - 127;

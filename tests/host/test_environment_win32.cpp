@@ -3,8 +3,9 @@
 // and so does the harness's library. The registry and that folder are shared by every
 // test process of the Wine prefix, the editor tests among them, so each process of this
 // executable holds the editor tests' lock for its whole run and points the
-// installation folder at an empty folder of its own: every plug-in starts from the
-// default settings and nothing a test saves reaches another test.
+// installation folder at an empty folder of its own, emptied again before every test
+// (one process may run many tests, shuffled or repeated): every plug-in starts from
+// the default settings and nothing a test saves reaches another test.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,18 @@ bool SetInstallFolder(const std::string* folder) {
     return r == ERROR_SUCCESS;
 }
 
+// The private folder while the run holds it; empty before and after.
+std::string g_folder;
+
+class EmptyFolderBeforeEachTest : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override {
+        if (!g_folder.empty()) {
+            RemoveFolderFiles(g_folder);
+        }
+    }
+};
+
 class PrivateInstallFolder : public testing::Environment {
 public:
     void SetUp() override {
@@ -39,15 +52,16 @@ public:
         }
         const std::string base = ExecutableFolder() + "host-tests\\";
         CreateDirectoryA(base.c_str(), nullptr);
-        folder_ = base + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(folder_.c_str(), nullptr);
-        RemoveFolderFiles(folder_);
-        ASSERT_TRUE(SetInstallFolder(&folder_));
+        g_folder = base + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(g_folder.c_str(), nullptr);
+        RemoveFolderFiles(g_folder);
+        ASSERT_TRUE(SetInstallFolder(&g_folder));
     }
     void TearDown() override {
         SetInstallFolder(nullptr);
-        RemoveFolderFiles(folder_);
-        RemoveDirectoryA(folder_.c_str());
+        RemoveFolderFiles(g_folder);
+        RemoveDirectoryA(g_folder.c_str());
+        g_folder.clear();
         if (lock_ != nullptr) {
             ReleaseMutex(lock_);
             CloseHandle(lock_);
@@ -56,9 +70,12 @@ public:
 
 private:
     HANDLE lock_ = nullptr;
-    std::string folder_;
 };
 
 testing::Environment* const privateInstallFolder = testing::AddGlobalTestEnvironment(new PrivateInstallFolder);
+const bool emptyFolderBeforeEachTest = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new EmptyFolderBeforeEachTest);
+    return true;
+}();
 
 }  // namespace

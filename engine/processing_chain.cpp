@@ -150,22 +150,32 @@ void Engine::ProcessMultiband(uint32_t n, float* left, float* right, const Param
     if (!bassBypass) {
         bassCompressor_.Process(lowLeft_, lowRight_, n, false);
     }
-    if (!saturatorBypass) {
-        saturator_.Process(highLeft_, highRight_, n);
-    }
-    // The bands summed back, four samples at a time, each channel in its own order.
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 l = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(highLeft_ + i), _mm_loadu_ps(lowLeft_ + i)),
-                                    _mm_loadu_ps(midLeft_ + i));
-        const __m128 r = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(midRight_ + i), _mm_loadu_ps(highRight_ + i)),
-                                    _mm_loadu_ps(lowRight_ + i));
-        _mm_storeu_ps(left + i, l);
-        _mm_storeu_ps(right + i, r);
-    }
-    for (; i < n; ++i) {
-        left[i] = (highLeft_[i] + lowLeft_[i]) + midLeft_[i];
-        right[i] = (midRight_[i] + highRight_[i]) + lowRight_[i];
+    // The bands summed back, four samples at a time, each channel in its own order. The
+    // saturator runs inside the sum: the high band goes through it on the way, as its own
+    // pass in place would have left it.
+    auto sum = [&](auto high) {
+        uint32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128 l = _mm_add_ps(
+                _mm_add_ps(high(_mm_loadu_ps(highLeft_ + i)), _mm_loadu_ps(lowLeft_ + i)),
+                _mm_loadu_ps(midLeft_ + i));
+            const __m128 r = _mm_add_ps(
+                _mm_add_ps(_mm_loadu_ps(midRight_ + i), high(_mm_loadu_ps(highRight_ + i))),
+                _mm_loadu_ps(lowRight_ + i));
+            _mm_storeu_ps(left + i, l);
+            _mm_storeu_ps(right + i, r);
+        }
+        for (; i < n; ++i) {
+            const float highL = _mm_cvtss_f32(high(_mm_set_ss(highLeft_[i])));
+            const float highR = _mm_cvtss_f32(high(_mm_set_ss(highRight_[i])));
+            left[i] = (highL + lowLeft_[i]) + midLeft_[i];
+            right[i] = (midRight_[i] + highR) + lowRight_[i];
+        }
+    };
+    if (!saturatorBypass && saturator_.Active()) {
+        sum([this](__m128 h) { return saturator_.Apply(h); });
+    } else {
+        sum([](__m128 h) { return h; });
     }
 }
 

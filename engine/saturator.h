@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <emmintrin.h>
+
 class Saturator {
 public:
     Saturator() = default;
@@ -14,7 +16,29 @@ public:
     void SetMix(float percent);
     void Process(float* left, float* right, uint32_t n);
 
+    // Whether Process changes the audio at all.
+    bool Active() const { return drive_ != 1.0f; }
+    // Four samples as Process turns each (for a caller that runs them in its own pass).
+    __m128 Apply(__m128 x) const {
+        const __m128 y = Curve(_mm_mul_ps(x, _mm_set1_ps(drive_)));
+        return _mm_add_ps(_mm_mul_ps(y, _mm_set1_ps(wet_)), _mm_mul_ps(x, _mm_set1_ps(dry_)));
+    }
+
 private:
+    // u / (1 + |u|) without a branch on the sign. For u > 0 the curve is 1 - 1 / (1 + u),
+    // otherwise 1 / (1 - u) - 1 (so -0 and NaN take the second arm, as a branch would).
+    // Both arms divide 1 by the same sum: 1 - u is 1 + (-u) exactly, and -u is u with its
+    // sign flipped where u < 0 (never for NaN, which the subtraction passes on with its
+    // sign). The second arm's q - 1 is -(1 - q) exactly, except that it is +0 where 1 - q
+    // is 0: adding +0 turns that flipped -0 back into +0 and leaves every other value, NaN
+    // included, as it is.
+    static __m128 Curve(__m128 u) {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 flip = _mm_and_ps(_mm_cmplt_ps(u, _mm_setzero_ps()), _mm_set1_ps(-0.0f));
+        const __m128 q = _mm_div_ps(one, _mm_add_ps(one, _mm_xor_ps(u, flip)));
+        return _mm_add_ps(_mm_xor_ps(_mm_sub_ps(one, q), flip), _mm_setzero_ps());
+    }
+
     float drive_ = 1.0f;
     float wet_ = 1.0f;
     float dry_ = 0.0f;

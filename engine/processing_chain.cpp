@@ -173,7 +173,8 @@ void Engine::ProcessMultiband(uint32_t n, float* left, float* right, const Param
         }
     };
     if (!saturatorBypass && saturator_.Active()) {
-        sum([this](__m128 h) { return saturator_.Apply(h); });
+        const Saturator::Lanes s = saturator_.Settings();
+        sum([&s](__m128 h) { return Saturator::Apply(s, h); });
     } else {
         sum([](__m128 h) { return h; });
     }

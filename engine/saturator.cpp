@@ -1,6 +1,7 @@
 #include "engine/saturator.h"
 
 #include <cmath>
+#include <initializer_list>
 
 void Saturator::SetAmount(float db) { drive_ = static_cast<float>(std::pow(10.0, db * 0.05)); }
 
@@ -13,16 +14,16 @@ void Saturator::Process(float* left, float* right, uint32_t n) {
     if (!Active()) {
         return;
     }
-    // Both channels in one pass: their divisions overlap.
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        _mm_storeu_ps(left + i, Apply(_mm_loadu_ps(left + i)));
-        _mm_storeu_ps(right + i, Apply(_mm_loadu_ps(right + i)));
-    }
-    // The last samples one lane at a time (the other lanes are zeros, which the curve
-    // takes without a fault).
-    for (; i < n; ++i) {
-        left[i] = _mm_cvtss_f32(Apply(_mm_set_ss(left[i])));
-        right[i] = _mm_cvtss_f32(Apply(_mm_set_ss(right[i])));
+    const Lanes s = Settings();
+    for (float* buf : {left, right}) {
+        uint32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            _mm_storeu_ps(buf + i, Apply(s, _mm_loadu_ps(buf + i)));
+        }
+        // The last samples one lane at a time (the other lanes are zeros, which the curve
+        // takes without a fault).
+        for (; i < n; ++i) {
+            buf[i] = _mm_cvtss_f32(Apply(s, _mm_set_ss(buf[i])));
+        }
     }
 }

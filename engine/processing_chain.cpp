@@ -152,24 +152,32 @@ void Engine::ProcessMultiband(uint32_t n, float* left, float* right, const Param
     }
     // The bands summed back, four samples at a time, each channel in its own order. The
     // saturator runs inside the sum: the high band goes through it on the way, as its own
-    // pass in place would have left it.
+    // pass in place would have left it. The band arrays are read through locals: the
+    // stores to left and right could otherwise be taken to change the members and have
+    // them loaded again for every four frames.
+    const float* const lowL = lowLeft_;
+    const float* const lowR = lowRight_;
+    const float* const midL = midLeft_;
+    const float* const midR = midRight_;
+    const float* const highL = highLeft_;
+    const float* const highR = highRight_;
     auto sum = [&](auto high) {
         uint32_t i = 0;
         for (; i + 4 <= n; i += 4) {
             const __m128 l = _mm_add_ps(
-                _mm_add_ps(high(_mm_loadu_ps(highLeft_ + i)), _mm_loadu_ps(lowLeft_ + i)),
-                _mm_loadu_ps(midLeft_ + i));
+                _mm_add_ps(high(_mm_loadu_ps(highL + i)), _mm_loadu_ps(lowL + i)),
+                _mm_loadu_ps(midL + i));
             const __m128 r = _mm_add_ps(
-                _mm_add_ps(_mm_loadu_ps(midRight_ + i), high(_mm_loadu_ps(highRight_ + i))),
-                _mm_loadu_ps(lowRight_ + i));
+                _mm_add_ps(_mm_loadu_ps(midR + i), high(_mm_loadu_ps(highR + i))),
+                _mm_loadu_ps(lowR + i));
             _mm_storeu_ps(left + i, l);
             _mm_storeu_ps(right + i, r);
         }
         for (; i < n; ++i) {
-            const float highL = _mm_cvtss_f32(high(_mm_set_ss(highLeft_[i])));
-            const float highR = _mm_cvtss_f32(high(_mm_set_ss(highRight_[i])));
-            left[i] = (highL + lowLeft_[i]) + midLeft_[i];
-            right[i] = (midRight_[i] + highR) + lowRight_[i];
+            const float h0 = _mm_cvtss_f32(high(_mm_set_ss(highL[i])));
+            const float h1 = _mm_cvtss_f32(high(_mm_set_ss(highR[i])));
+            left[i] = (h0 + lowL[i]) + midL[i];
+            right[i] = (midR[i] + h1) + lowR[i];
         }
     };
     if (!saturatorBypass && saturator_.Active()) {

@@ -202,8 +202,10 @@ inline void SaveStores(__m128 store, ReverbComb* const* c) {
 // is contiguous (past the buffer's end it continues in the slack), so the loops have no
 // index test. Each channel's loop runs its two groups of four combs, two independent
 // recurrences that the processor overlaps; with eight vector registers (i686) a third
-// or fourth group would only be spilled.
-void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in, float* accL, float* accR,
+// or fourth group would only be spilled. Kept out of line: inlined, the compiler sees that
+// the sums' stretch of the stack cannot be a comb's ring and defers the sums to the end of
+// each group, which spills the loaded outputs.
+__attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in, float* accL, float* accR,
               int32_t m) {
     ReverbComb* c[2 * REVERB_COMBS];
     float* q[2 * REVERB_COMBS];

@@ -205,8 +205,8 @@ inline void SaveStores(__m128 store, ReverbComb* const* c) {
 // or fourth group would only be spilled. Kept out of line: inlined, the compiler sees that
 // the sums' stretch of the stack cannot be a comb's ring and defers the sums to the end of
 // each group, which spills the loaded outputs.
-__attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in, float* accL, float* accR,
-              int32_t m) {
+__attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in,
+                                        float* accL, float* accR, int32_t m) {
     ReverbComb* c[2 * REVERB_COMBS];
     float* q[2 * REVERB_COMBS];
     for (int k = 0; k < REVERB_COMBS; ++k) {

@@ -21,6 +21,8 @@ constexpr uint32_t DEFAULT_RATE = 44100;
 constexpr int32_t ENTRY_INTERVAL = 8;
 // Frames per pass of the envelope, the targets and the gain.
 constexpr uint32_t PASS_FRAMES = 256;
+// Frames whose powers are worked out together once the gain's loop needs one.
+constexpr uint32_t EXACT_RUN = 16;
 
 // The soft clip's curve constant.
 const float SOFT_CLIP_C = 1.0f * 1.0f;
@@ -252,6 +254,8 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
     // recurrence then runs with the delay and the output in one short loop, and the
     // next piece's envelope runs in the same loop: two chains side by side.
     alignas(16) float envelopes[2][PASS_FRAMES];
+    alignas(16) float bases[PASS_FRAMES];
+    alignas(16) float lows[PASS_FRAMES / 4];
     alignas(16) float targets[PASS_FRAMES];
     if (measureOnly) {
         for (uint32_t start = 0; start < n; start += PASS_FRAMES) {
@@ -272,13 +276,14 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
         const uint32_t nextCount = n - nextStart < PASS_FRAMES ? n - nextStart : PASS_FRAMES;
         float* next = envelopes[piece ^ 1u];
         TakeLevels(a + nextStart, b + nextStart, nextCount, next);
-        const bool anyAbove = WorkOutTargets(envelopes[piece], count, targets);
+        const bool anyAbove = WorkOutTargets(envelopes[piece], count, bases, lows);
         // A gain at exactly 1 with no target below it stays exactly 1 while the
         // release coefficient is finite: (1 - 1) * release + 1 = 1.
         const bool steady = !anyAbove && gain_ == 1.0f && releaseCoeff_ - releaseCoeff_ == 0.0f;
         if (!anyAbove && !steady) {
             for (uint32_t i = 0; i < count; ++i) {
-                targets[i] = 1.0f;
+                bases[i] = 1.0f;
+                lows[i / 4] = 1.0f;
             }
         }
         if (steady) {
@@ -289,9 +294,9 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
             }
             FollowEnvelope(next, nextCount);
         } else if (drive_ == 1.0f) {
-            ApplyGain<false>(a + start, b + start, count, targets, next, nextCount);
+            ApplyGain<false>(a + start, b + start, count, bases, lows, targets, next, nextCount);
         } else {
-            ApplyGain<true>(a + start, b + start, count, targets, next, nextCount);
+            ApplyGain<true>(a + start, b + start, count, bases, lows, targets, next, nextCount);
         }
         AddEntries(next, nextCount);
     }
@@ -367,9 +372,11 @@ void DynamicsProcessor::AddEntries(const float* envelopes, uint32_t n) {
     entryCounter_ = static_cast<int32_t>((static_cast<uint32_t>(entryCounter_) + n) % ENTRY_INTERVAL);
 }
 
-bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float* targets) {
+bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float* bases, float* lows) {
     // The target is 1 below the threshold (and for a NaN envelope) and the power at or
     // above it. A base of exactly 1 gives 1, so the samples below stand as bases of 1.
+    // The powers themselves wait until the gain's loop finds one that may lie below the
+    // gain: the quick bounds decide the rest.
     const float threshold = threshold_;
     const __m128 thresholds = _mm_set1_ps(threshold);
     int above = 0;
@@ -381,19 +388,19 @@ bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float
         above |= envelopes[i] >= threshold ? 1 : 0;
     }
     if (above == 0) {
-        return false;  // targets left as they were: every one is 1
+        return false;  // bases and bounds left as they were: every target is 1
     }
     const __m128 ones = _mm_set1_ps(1.0f);
     for (i = 0; i + 4 <= n; i += 4) {
         const __m128 envelope = _mm_load_ps(envelopes + i);
         const __m128 mask = _mm_cmpge_ps(envelope, thresholds);
         const __m128 base = _mm_div_ps(envelope, thresholds);
-        _mm_store_ps(targets + i, _mm_or_ps(_mm_and_ps(mask, base), _mm_andnot_ps(mask, ones)));
+        _mm_store_ps(bases + i, _mm_or_ps(_mm_and_ps(mask, base), _mm_andnot_ps(mask, ones)));
     }
     for (; i < n; ++i) {
-        targets[i] = envelopes[i] >= threshold ? envelopes[i] / threshold : 1.0f;
+        bases[i] = envelopes[i] >= threshold ? envelopes[i] / threshold : 1.0f;
     }
-    GainPowBlock(GetGainPowTables(), targets, inverseRatio_ - 1.0f, targets, n);
+    GainPowLowerBlock(bases, inverseRatio_ - 1.0f, lows, n);
     return true;
 }
 
@@ -450,13 +457,15 @@ void DynamicsProcessor::ApplySteadyGain(float* a, float* b, uint32_t n) {
 }
 
 template <bool SoftClip>
-void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* targets, float* nextLevels,
-                                  uint32_t nextCount) {
+void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* bases, const float* lows,
+                                  float* targets, float* nextLevels, uint32_t nextCount) {
     // The gain of the current envelope applies to the sample lookahead - 1 older, so it
     // can fall before a peak leaves the delay.
     alignas(16) float delayedA[PASS_FRAMES];
     alignas(16) float delayedB[PASS_FRAMES];
     RunDelays(a, b, n, delayedA, delayedB);
+    const GainPowTables& tables = GetGainPowTables();
+    const float exponent = inverseRatio_ - 1.0f;
     const float outputGain = outputGain_;
     const float drive = drive_;
     const __m128 wet = _mm_set1_ps(wet_);
@@ -471,14 +480,27 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* t
     const float decay = decayCoeff_;
     float envelope = envelope_;
     __m128 g = _mm_set_ss(gain_);
+    // targets[first..ready) hold the powers of the run worked out last.
+    uint32_t ready = 0;
     auto step = [&](uint32_t i) {
-        // Falls toward the target, but recovers toward 1: both arms are worked out and
-        // the comparison picks one, so it stays off the recurrence's path.
-        const __m128 target = _mm_load_ss(targets + i);
-        const __m128 falls = _mm_cmplt_ss(target, g);
-        const __m128 toward = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
-        const __m128 back = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
-        g = _mm_or_ps(_mm_and_ps(falls, toward), _mm_andnot_ps(falls, back));
+        // Falls toward the target, but recovers toward 1. Where the bound shows that the
+        // target cannot lie below the gain, the gain recovers without it; a branch, as
+        // the gain stays on one side of its targets for many frames. Else the powers of
+        // a short run of frames from here are worked out, and both arms are worked out
+        // and the comparison picks one, so it stays off the recurrence's path.
+        if (lows[i / 4] >= _mm_cvtss_f32(g)) {
+            g = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
+        } else {
+            if (i >= ready) {
+                ready = n - i < EXACT_RUN ? n : i + EXACT_RUN;
+                GainPowBlock(tables, bases + i, exponent, targets + i, ready - i);
+            }
+            const __m128 target = _mm_load_ss(targets + i);
+            const __m128 falls = _mm_cmplt_ss(target, g);
+            const __m128 toward = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
+            const __m128 back = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
+            g = _mm_or_ps(_mm_and_ps(falls, toward), _mm_andnot_ps(falls, back));
+        }
         const float m = outputGain * _mm_cvtss_f32(g);
         if (!SoftClip) {
             a[i] = m * delayedA[i];
@@ -502,15 +524,14 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* t
             b[i] = out[1];
         }
     };
-    // The next piece is never longer than this one.
-    uint32_t i = 0;
-    for (; i < nextCount; ++i) {
+    // The next piece is never longer than this one. One loop, so that the step is
+    // inlined once.
+    for (uint32_t i = 0; i < n; ++i) {
         step(i);
-        envelope = EnvelopeStep(envelope, nextLevels[i], decay);
-        nextLevels[i] = envelope;
-    }
-    for (; i < n; ++i) {
-        step(i);
+        if (i < nextCount) {
+            envelope = EnvelopeStep(envelope, nextLevels[i], decay);
+            nextLevels[i] = envelope;
+        }
     }
     envelope_ = envelope;
     gain_ = _mm_cvtss_f32(g);

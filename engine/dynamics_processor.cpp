@@ -482,7 +482,8 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* b
     __m128 g = _mm_set_ss(gain_);
     // targets[first..ready) hold the powers of the run worked out last.
     uint32_t ready = 0;
-    auto step = [&](uint32_t i) {
+    // The next piece is never longer than this one: its envelope runs in the same loop.
+    for (uint32_t i = 0; i < n; ++i) {
         // Falls toward the target, but recovers toward 1. Where the bound shows that the
         // target cannot lie below the gain, the gain recovers without it; a branch, as
         // the gain stays on one side of its targets for many frames. Else the powers of
@@ -523,11 +524,6 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* b
             a[i] = out[0];
             b[i] = out[1];
         }
-    };
-    // The next piece is never longer than this one. One loop, so that the step is
-    // inlined once.
-    for (uint32_t i = 0; i < n; ++i) {
-        step(i);
         if (i < nextCount) {
             envelope = EnvelopeStep(envelope, nextLevels[i], decay);
             nextLevels[i] = envelope;

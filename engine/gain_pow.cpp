@@ -311,23 +311,24 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
             const __m128d fromDown =
                 _mm_andnot_pd(signMask, _mm_sub_pd(p, _mm_mul_pd(_mm_add_pd(back, down), half)));
             // The base above 1 and finite, y in range, the float positive and finite, and
-            // no halfway point within the margin: else the careful way (a base of 1: 1).
+            // no halfway point within the margin: else the careful way.
             const __m128d clear = _mm_and_pd(
                 _mm_and_pd(_mm_cmpgt_pd(fromUp, margin), _mm_cmpgt_pd(fromDown, margin)),
                 _mm_and_pd(_mm_cmpgt_pd(y, _mm_set1_pd(-100.0)), _mm_cmplt_pd(y, _mm_set1_pd(88.0))));
             const __m128 valid = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(b, oneF), _mm_cmple_ps(b, highestF)),
                                             _mm_and_ps(_mm_cmpgt_ps(f, zeroF), _mm_cmplt_ps(f, highestF)));
-            const int decided = _mm_movemask_pd(clear) & _mm_movemask_ps(valid);
+            // A base of exactly 1 gives 1 (the careful result) in its lane.
+            const __m128 unit = _mm_cmpeq_ps(b, oneF);
+            const __m128 result = _mm_or_ps(_mm_and_ps(unit, oneF), _mm_andnot_ps(unit, f));
+            const int decided = (_mm_movemask_pd(clear) & _mm_movemask_ps(valid)) | (_mm_movemask_ps(unit) & 3);
             if (decided == 3) {
-                _mm_storel_pi(reinterpret_cast<__m64*>(out + i), f);
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + i), result);
                 continue;
             }
             alignas(16) float lanes[4];
-            _mm_store_ps(lanes, f);
+            _mm_store_ps(lanes, result);
             for (uint32_t lane = 0; lane < 2; ++lane) {
-                out[i + lane] = (decided >> lane) & 1 ? lanes[lane]
-                                : bases[i + lane] == 1.0f ? 1.0f
-                                                          : GainPowCareful(bases[i + lane], exponent);
+                out[i + lane] = (decided >> lane) & 1 ? lanes[lane] : GainPowCareful(bases[i + lane], exponent);
             }
         }
     }

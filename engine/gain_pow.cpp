@@ -372,7 +372,11 @@ void GainPowLowerBlock(const float* bases, float exponent, float* lows, uint32_t
     }
     if (!(AbsFloat(exponent) <= BOUND_EXPONENT_LIMIT)) {
         for (uint32_t g = 0; g < groups; ++g) {
-            lows[g] = -inf;
+            bool ones = true;
+            for (uint32_t i = 4 * g; i < n && i < 4 * g + 4; ++i) {
+                ones = ones && bases[i] == 1.0f;
+            }
+            lows[g] = ones ? 1.0f : -inf;
         }
         return;
     }
@@ -398,8 +402,11 @@ void GainPowLowerBlock(const float* bases, float exponent, float* lows, uint32_t
         __m128 r0 = _mm_loadu_ps(in), r1 = _mm_loadu_ps(in + 4), r2 = _mm_loadu_ps(in + 8),
                r3 = _mm_loadu_ps(in + 12);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        return falling ? _mm_max_ps(_mm_max_ps(r0, r1), _mm_max_ps(r2, r3))
-                       : _mm_min_ps(_mm_min_ps(r0, r1), _mm_min_ps(r2, r3));
+        // max and min can drop a NaN and with it the base it was compared with: a group
+        // with a NaN base gets a NaN (all bits set), so its bound is unknown.
+        const __m128 nans = _mm_or_ps(_mm_cmpunord_ps(r0, r1), _mm_cmpunord_ps(r2, r3));
+        return _mm_or_ps(nans, falling ? _mm_max_ps(_mm_max_ps(r0, r1), _mm_max_ps(r2, r3))
+                                       : _mm_min_ps(_mm_min_ps(r0, r1), _mm_min_ps(r2, r3)));
     };
     // The logarithm and the power as two loops over up to BOUND_PIECE groups, so that
     // each loop's chain of dependent steps is short.

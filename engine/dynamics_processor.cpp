@@ -354,12 +354,13 @@ void DynamicsProcessor::AddEntries(const float* envelopes, uint32_t n) {
         // old entry leaves its count unless the slot was empty, the count is already 0
         // or it is this bin (out and in again: the count stands, and an empty one, which
         // cannot happen while the ring and the counts agree, gets its one entry). A
-        // count that does not change is written back as it is.
+        // count that does not change is written back as it is; both are read first (the
+        // first write changes nothing where they are one count).
         const uint32_t leaving = old < LEVEL_RING_EMPTY ? old : bin;
         const uint32_t leavingCount = histogram_.counts[leaving];
+        const uint32_t count = histogram_.counts[bin];
         AtomicStore(histogram_.counts[leaving],
                     leavingCount - (leaving != bin && leavingCount > 0 ? 1u : 0u));
-        const uint32_t count = histogram_.counts[bin];
         AtomicStore(histogram_.counts[bin], count + (old != bin || count == 0 ? 1u : 0u));
         ring_[ringIndex] = bin;
         ringIndex = ringIndex + 1 == static_cast<int32_t>(LEVEL_RING_LENGTH) ? 0 : ringIndex + 1;

@@ -22,7 +22,7 @@ constexpr int32_t ENTRY_INTERVAL = 8;
 // Frames per pass of the envelope, the targets and the gain.
 constexpr uint32_t PASS_FRAMES = 256;
 // Frames whose powers are worked out together once the gain's loop needs one.
-constexpr uint32_t EXACT_RUN = 16;
+constexpr uint32_t EXACT_RUN = 8;
 
 // The soft clip's curve constant.
 const float SOFT_CLIP_C = 1.0f * 1.0f;

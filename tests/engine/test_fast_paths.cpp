@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "engine/crossover.h"
 #include "engine/dynamics_processor.h"
 #include "engine/gain_pow.h"
@@ -484,6 +486,19 @@ TEST(FastPaths, GainPowLowerBoundLiesJustBelowEveryPowerOfItsGroup) {
         ASSERT_EQ(7.0f, lows[groups]) << "wrote past the end of " << n;
         for (uint32_t i = 0; i < n; ++i) {
             exact[i] = GainPowWith(GetGainPowTables(), bases[i], exponent);
+        }
+        // Other rounding modes leave the bound below too (a host may set one).
+        const unsigned mode = _MM_GET_ROUNDING_MODE();
+        for (unsigned other : {_MM_ROUND_TOWARD_ZERO, _MM_ROUND_DOWN, _MM_ROUND_UP}) {
+            std::vector<float> modeLows(groups);
+            _MM_SET_ROUNDING_MODE(other);
+            GainPowLowerBlock(bases.data(), exponent, modeLows.data(), n);
+            _MM_SET_ROUNDING_MODE(mode);
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!std::isnan(exact[i])) {
+                    ASSERT_LE(modeLows[i / 4], exact[i]) << bases[i] << " ^ " << exponent << ", mode " << other;
+                }
+            }
         }
         for (uint32_t g = 0; g < groups; ++g) {
             const uint32_t end = std::min(n, 4 * g + 4);

@@ -350,18 +350,21 @@ void DynamicsProcessor::AddEntries(const float* envelopes, uint32_t n) {
          i += ENTRY_INTERVAL) {
         const uint32_t bin = BinOf(slices, envelopes[i]);
         const uint32_t old = ring_[ringIndex];
-        // Without branches, as the bins of a busy signal change from entry to entry: the
-        // old entry leaves its count unless the slot was empty, the count is already 0
-        // or it is this bin (out and in again: the count stands, and an empty one, which
-        // cannot happen while the ring and the counts agree, gets its one entry). A
-        // count that does not change is written back as it is; both are read first (the
-        // first write changes nothing where they are one count).
-        const uint32_t leaving = old < LEVEL_RING_EMPTY ? old : bin;
-        const uint32_t leavingCount = histogram_.counts[leaving];
-        const uint32_t count = histogram_.counts[bin];
-        AtomicStore(histogram_.counts[leaving],
-                    leavingCount - (leaving != bin && leavingCount > 0 ? 1u : 0u));
-        AtomicStore(histogram_.counts[bin], count + (old != bin || count == 0 ? 1u : 0u));
+        if (old == bin) {
+            // Out and in again: the count stands (an empty one, which cannot happen
+            // while the ring and the counts agree, gets its one entry).
+            if (histogram_.counts[bin] == 0) {
+                AtomicStore(histogram_.counts[bin], 1u);
+            }
+        } else {
+            if (old < LEVEL_RING_EMPTY) {
+                const uint32_t count = histogram_.counts[old];
+                if (count > 0) {
+                    AtomicStore(histogram_.counts[old], count - 1);
+                }
+            }
+            AtomicStore(histogram_.counts[bin], histogram_.counts[bin] + 1);
+        }
         ring_[ringIndex] = bin;
         ringIndex = ringIndex + 1 == static_cast<int32_t>(LEVEL_RING_LENGTH) ? 0 : ringIndex + 1;
     }

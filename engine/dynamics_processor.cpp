@@ -480,7 +480,7 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* b
     const float decay = decayCoeff_;
     float envelope = envelope_;
     __m128 g = _mm_set_ss(gain_);
-    // targets[first..ready) hold the powers of the run worked out last.
+    // targets holds the powers from the start of the last run worked out up to ready.
     uint32_t ready = 0;
     // The next piece is never longer than this one: its envelope runs in the same loop.
     for (uint32_t i = 0; i < n; ++i) {

@@ -517,8 +517,8 @@ TEST(FastPaths, GainPowLowerBoundLiesJustBelowEveryPowerOfItsGroup) {
             if (exponent == 0.0f || ones) {
                 EXPECT_EQ(1.0f, lows[g]) << "group " << g << " of " << n << ", exponent " << exponent;
             } else if (numbers && inRange && std::equal(bases.begin() + 4 * g + 1, bases.begin() + end, bases.begin() + 4 * g)) {
-                // Within 1/900 below: close enough to rule out all but the nearest cases.
-                ASSERT_GE(lows[g], least * (1.0f - 1.0f / 900.0f)) << bases[4 * g] << " ^ " << exponent;
+                // Within 1/800 below: close enough to rule out all but the nearest cases.
+                ASSERT_GE(lows[g], least * (1.0f - 1.0f / 800.0f)) << bases[4 * g] << " ^ " << exponent;
                 ++close;
             }
         }

@@ -114,6 +114,30 @@ void RunDelay(const float* x, uint32_t n, float* ring, int32_t lookahead, int32_
     }
 }
 
+// The soft clip of one channel: out[i] = y * wet + s * dry, s = driven[i] * delayed[i],
+// y = 1 - c / (1 + s) for s > 0 and c / (1 - s) - 1 otherwise; four frames at a time.
+void SoftClipFrames(float* out, const float* delayed, const float* driven, uint32_t n, float wet, float dry) {
+    const __m128 wets = _mm_set1_ps(wet);
+    const __m128 drys = _mm_set1_ps(dry);
+    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 s = _mm_mul_ps(_mm_load_ps(driven + i), _mm_load_ps(delayed + i));
+        const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
+        const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
+        const __m128 positive = _mm_cmpgt_ps(s, zero);
+        const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(y, wets), _mm_mul_ps(s, drys)));
+    }
+    for (; i < n; ++i) {
+        const float s = driven[i] * delayed[i];
+        const float y = s > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + s) : SOFT_CLIP_C / (1.0f - s) - 1.0f;
+        out[i] = y * wet + s * dry;
+    }
+}
+
 }  // namespace
 
 void FillLevelBinTable(float table[LEVEL_HISTOGRAM_BINS]) {
@@ -468,12 +492,7 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* b
     const float exponent = inverseRatio_ - 1.0f;
     const float outputGain = outputGain_;
     const float drive = drive_;
-    const __m128 wet = _mm_set1_ps(wet_);
-    const __m128 dry = _mm_set1_ps(dry_);
-    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
-    const __m128 ones = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 signs = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
+    alignas(16) float driven[PASS_FRAMES];  // the soft clip's factor of each frame
     const __m128 attack = _mm_set_ss(attackCoeff_);
     const __m128 release = _mm_set_ss(releaseCoeff_);
     const __m128 one = _mm_set_ss(1.0f);
@@ -507,22 +526,9 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* b
             a[i] = m * delayedA[i];
             b[i] = m * delayedB[i];
         } else {
-            // Both channels and both arms of the curve in one register: lanes 0 and 1
-            // hold 1 - c / (1 + s), lanes 2 and 3 c / (1 - s) - 1.
-            const float md = m * drive;
-            const float sa = md * delayedA[i];
-            const float sb = md * delayedB[i];
-            const __m128 s = _mm_setr_ps(sa, sb, sa, sb);
-            const __m128 q = _mm_div_ps(curve, _mm_add_ps(ones, _mm_mul_ps(signs, s)));
-            const __m128 rising = _mm_sub_ps(ones, q);
-            const __m128 falling = _mm_sub_ps(q, ones);
-            const __m128 positive = _mm_cmpgt_ps(s, zero);
-            const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising),
-                                       _mm_andnot_ps(positive, _mm_movehl_ps(falling, falling)));
-            alignas(16) float out[4];
-            _mm_store_ps(out, _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry)));
-            a[i] = out[0];
-            b[i] = out[1];
+            // The soft clip does not feed back: it runs four frames at a time after
+            // the loop.
+            driven[i] = m * drive;
         }
         if (i < nextCount) {
             envelope = EnvelopeStep(envelope, nextLevels[i], decay);
@@ -531,4 +537,8 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* b
     }
     envelope_ = envelope;
     gain_ = _mm_cvtss_f32(g);
+    if (SoftClip) {
+        SoftClipFrames(a, delayedA, driven, n, wet_, dry_);
+        SoftClipFrames(b, delayedB, driven, n, wet_, dry_);
+    }
 }

@@ -17,26 +17,42 @@ float GainOf(float db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
 // the per-sample form `if (a > peak) peak = a`, a NaN never becomes the peak: SSE's max
 // of (a, peak) is exactly that comparison, and since no lane's peak is ever NaN the
 // lanes' maximum is the same value whatever order they are combined in.
-void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
-               uint32_t n, float g, float peaks[2]) {
+// At a gain of exactly 1 (0 dB, the default) the product is the sample itself, so
+// UNITY leaves out the multiply, and in place also the store.
+template <bool UNITY>
+void ScaleAndMeasure(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
+                     uint32_t n, float g, float peaks[2]) {
+    const bool store = !UNITY || fromLeft != toLeft;
     const __m128 g4 = _mm_set1_ps(g);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 peakL = _mm_setzero_ps();
     __m128 peakR = _mm_setzero_ps();
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128 l = _mm_mul_ps(_mm_loadu_ps(fromLeft + i), g4);
-        const __m128 r = _mm_mul_ps(_mm_loadu_ps(fromRight + i), g4);
-        _mm_storeu_ps(toLeft + i, l);
-        _mm_storeu_ps(toRight + i, r);
+        __m128 l = _mm_loadu_ps(fromLeft + i);
+        __m128 r = _mm_loadu_ps(fromRight + i);
+        if (!UNITY) {
+            l = _mm_mul_ps(l, g4);
+            r = _mm_mul_ps(r, g4);
+        }
+        if (store) {
+            _mm_storeu_ps(toLeft + i, l);
+            _mm_storeu_ps(toRight + i, r);
+        }
         peakL = _mm_max_ps(_mm_and_ps(l, magnitude), peakL);
         peakR = _mm_max_ps(_mm_and_ps(r, magnitude), peakR);
     }
     for (; i < n; ++i) {
-        const __m128 l = _mm_mul_ss(_mm_load_ss(fromLeft + i), g4);
-        const __m128 r = _mm_mul_ss(_mm_load_ss(fromRight + i), g4);
-        _mm_store_ss(toLeft + i, l);
-        _mm_store_ss(toRight + i, r);
+        __m128 l = _mm_load_ss(fromLeft + i);
+        __m128 r = _mm_load_ss(fromRight + i);
+        if (!UNITY) {
+            l = _mm_mul_ss(l, g4);
+            r = _mm_mul_ss(r, g4);
+        }
+        if (store) {
+            _mm_store_ss(toLeft + i, l);
+            _mm_store_ss(toRight + i, r);
+        }
         // Lanes 1 to 3 of l and r are zeros, which leave those lanes' peaks as they are.
         peakL = _mm_max_ps(_mm_and_ps(l, magnitude), peakL);
         peakR = _mm_max_ps(_mm_and_ps(r, magnitude), peakR);
@@ -45,6 +61,15 @@ void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, flo
     const __m128 folded = _mm_max_ps(both, _mm_movehl_ps(both, both));  // lanes 0, 1: left, right
     peaks[0] = _mm_cvtss_f32(folded);
     peaks[1] = _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
+               uint32_t n, float g, float peaks[2]) {
+    if (g == 1.0f) {
+        ScaleAndMeasure<true>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
+    } else {
+        ScaleAndMeasure<false>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
+    }
 }
 
 // The denormal offset's sign for a counter value: subtract for 0..127, add for 128..255.

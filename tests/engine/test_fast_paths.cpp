@@ -500,8 +500,9 @@ TEST(FastPaths, ImagingAndGainsInOnePassMatchSeparatePasses) {
                 fast.SetSwitch(k, on, false);
                 reference.switches[k] = on;
             }
-            value(PARAM_INPUT_GAIN, Uniform(g, -40.0f, 40.0f));
-            value(PARAM_OUTPUT_GAIN, Uniform(g, -40.0f, 40.0f));
+            // 0 dB is a gain of exactly 1, which the chain applies without multiplying.
+            value(PARAM_INPUT_GAIN, g() % 3 == 0 ? 0.0f : Uniform(g, -40.0f, 40.0f));
+            value(PARAM_OUTPUT_GAIN, g() % 3 == 0 ? 0.0f : Uniform(g, -40.0f, 40.0f));
             value(PARAM_PAN, Uniform(g, -3.0f, 3.0f));
             const float width = Uniform(g, -3.0f, 3.0f);
             value(PARAM_WIDENING_AMOUNT, width);

@@ -77,6 +77,18 @@ inline float DenormalOffset(uint8_t counter) {
     return counter < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
 }
 
+// The offset for every counter value, and the first three again after 255, so that the
+// four frames from any counter value are one load.
+struct DenormalOffsetTable {
+    float values[256 + 3];
+    constexpr DenormalOffsetTable() : values() {
+        for (int k = 0; k < 256 + 3; ++k) {
+            values[k] = (k & 255) < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
+        }
+    }
+};
+constexpr DenormalOffsetTable DENORMAL_OFFSETS;
+
 }  // namespace
 
 void Engine::RaisePeak(std::atomic<float>& peak, float value) {
@@ -210,20 +222,14 @@ void Engine::ProcessImaging(uint32_t n, float* left, float* right, const ParamSe
     const float b = 1.0f + pan;
     const __m128 a4 = _mm_set1_ps(a);
     const __m128 b4 = _mm_set1_ps(b);
-    // The offset is -ANTI_DENORMAL_OFFSET while the counter is below 128: its sign bit
-    // is the negative offset's, flipped by bit 7 of the counter (lane k at counter + k).
-    const __m128i negativeOffset = _mm_castps_si128(_mm_set1_ps(-ANTI_DENORMAL_OFFSET));
-    const __m128i bit7 = _mm_set1_epi32(128);
-    __m128i counters = _mm_add_epi32(_mm_set1_epi32(imagingDenormalCounter_), _mm_setr_epi32(0, 1, 2, 3));
+    // The offsets of frames i..i+3 are the table's four values from the counter at i.
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128 offset = _mm_castsi128_ps(
-            _mm_xor_si128(negativeOffset, _mm_slli_epi32(_mm_and_si128(counters, bit7), 24)));
+        const __m128 offset = _mm_loadu_ps(DENORMAL_OFFSETS.values + ((imagingDenormalCounter_ + i) & 255));
         const __m128 l = _mm_xor_ps(_mm_loadu_ps(fromLeft + i), flipLeft);
         const __m128 r = _mm_xor_ps(_mm_loadu_ps(fromRight + i), flipRight);
         _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(a4, l), offset));
         _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(b4, r), offset));
-        counters = _mm_add_epi32(counters, _mm_set1_epi32(4));
     }
     uint8_t counter = static_cast<uint8_t>(imagingDenormalCounter_ + i);
     for (; i < n; ++i) {

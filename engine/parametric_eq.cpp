@@ -130,7 +130,8 @@ namespace {
 
 // Two bands' sections for both channels: lanes 0 and 1 hold the first band's left and
 // right, lanes 2 and 3 the second band's. The second band runs one frame behind the
-// first, so that a step feeds it the first band's output of the step before.
+// first, so that a step feeds it the first band's output of the step before. The
+// coefficients (b0, b1, b2, a1, a2) are passed to each step.
 struct SectionPair {
     __m128 m0, m1;
 
@@ -213,17 +214,15 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
     // lane does the arithmetic of its band and channel in the per-sample order; only the
     // steps at both ends, where some band has no frame, keep those bands' memory.
     SectionPair first, second;  // bands 0 and 1, bands 2 and 3
-    // The coefficients stay in memory, read as operands of the multiplies: the pairs'
-    // memory and outputs then have the registers, where with the coefficients there
-    // they would be kept on the stack between rounds of the loop, putting a store and a
-    // load into each feedback chain. The empty asm takes the array's address, so that the
-    // compiler cannot turn its elements into registers.
+    // The coefficients in an array read through pointers, which the compiler keeps in
+    // memory and reads as operands of the multiplies: the pairs' memory and outputs then
+    // have the registers. With the coefficients in registers, the x86-64 build kept those
+    // on the stack between rounds of the loop, a store and a load in each feedback chain.
     alignas(16) __m128 c[10];
     const __m128* c0 = c;
     const __m128* c1 = c + 5;
     first.Load(&states_[0][0], 0, c);
     second.Load(&states_[0][0], 2, c + 5);
-    __asm__("" : : "r"(c) : "memory");
     __m128 yFirst = _mm_setzero_ps();
     __m128 ySecond = _mm_setzero_ps();
     auto edgeStep = [&](int32_t step) __attribute__((always_inline)) {

@@ -16,31 +16,39 @@ float GainOf(float db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
 // and raises peaks[0] and peaks[1] to the largest |x| of each channel's result. As in
 // the per-sample form `if (a > peak) peak = a`, a NaN never becomes the peak: SSE's max
 // of (a, peak) is exactly that comparison, and since no lane's peak is ever NaN the
-// lanes' maximum is the same value whatever order they are combined in.
+// lanes' maximum is the same value whatever order they are combined in (so two
+// accumulators per channel may share the frames).
 // At a gain of exactly 1 (0 dB, the default) the product is the sample itself, so
-// UNITY leaves out the multiply, and in place also the store.
-template <bool UNITY>
+// UNITY leaves out the multiply, and STORE is off when it works in place.
+template <bool UNITY, bool STORE>
 void ScaleAndMeasure(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
                      uint32_t n, float g, float peaks[2]) {
-    const bool store = !UNITY || fromLeft != toLeft;
     const __m128 g4 = _mm_set1_ps(g);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 peakL = _mm_setzero_ps();
-    __m128 peakR = _mm_setzero_ps();
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
+    __m128 peakL[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 peakR[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    auto four = [&](uint32_t i, int k) __attribute__((always_inline)) {
         __m128 l = _mm_loadu_ps(fromLeft + i);
         __m128 r = _mm_loadu_ps(fromRight + i);
         if (!UNITY) {
             l = _mm_mul_ps(l, g4);
             r = _mm_mul_ps(r, g4);
         }
-        if (store) {
+        if (STORE) {
             _mm_storeu_ps(toLeft + i, l);
             _mm_storeu_ps(toRight + i, r);
         }
-        peakL = _mm_max_ps(_mm_and_ps(l, magnitude), peakL);
-        peakR = _mm_max_ps(_mm_and_ps(r, magnitude), peakR);
+        peakL[k] = _mm_max_ps(_mm_and_ps(l, magnitude), peakL[k]);
+        peakR[k] = _mm_max_ps(_mm_and_ps(r, magnitude), peakR[k]);
+    };
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        four(i, 0);
+        four(i + 4, 1);
+    }
+    if (i + 4 <= n) {
+        four(i, 0);
+        i += 4;
     }
     for (; i < n; ++i) {
         __m128 l = _mm_load_ss(fromLeft + i);
@@ -49,15 +57,17 @@ void ScaleAndMeasure(const float* fromLeft, const float* fromRight, float* toLef
             l = _mm_mul_ss(l, g4);
             r = _mm_mul_ss(r, g4);
         }
-        if (store) {
+        if (STORE) {
             _mm_store_ss(toLeft + i, l);
             _mm_store_ss(toRight + i, r);
         }
         // Lanes 1 to 3 of l and r are zeros, which leave those lanes' peaks as they are.
-        peakL = _mm_max_ps(_mm_and_ps(l, magnitude), peakL);
-        peakR = _mm_max_ps(_mm_and_ps(r, magnitude), peakR);
+        peakL[0] = _mm_max_ps(_mm_and_ps(l, magnitude), peakL[0]);
+        peakR[0] = _mm_max_ps(_mm_and_ps(r, magnitude), peakR[0]);
     }
-    const __m128 both = _mm_max_ps(_mm_unpacklo_ps(peakL, peakR), _mm_unpackhi_ps(peakL, peakR));
+    const __m128 left = _mm_max_ps(peakL[0], peakL[1]);
+    const __m128 right = _mm_max_ps(peakR[0], peakR[1]);
+    const __m128 both = _mm_max_ps(_mm_unpacklo_ps(left, right), _mm_unpackhi_ps(left, right));
     const __m128 folded = _mm_max_ps(both, _mm_movehl_ps(both, both));  // lanes 0, 1: left, right
     peaks[0] = _mm_cvtss_f32(folded);
     peaks[1] = _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -65,10 +75,12 @@ void ScaleAndMeasure(const float* fromLeft, const float* fromRight, float* toLef
 
 void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
                uint32_t n, float g, float peaks[2]) {
-    if (g == 1.0f) {
-        ScaleAndMeasure<true>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
+    if (g != 1.0f) {
+        ScaleAndMeasure<false, true>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
+    } else if (fromLeft != toLeft || fromRight != toRight) {
+        ScaleAndMeasure<true, true>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
     } else {
-        ScaleAndMeasure<false>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
+        ScaleAndMeasure<true, false>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
     }
 }
 

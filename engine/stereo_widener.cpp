@@ -101,8 +101,8 @@ void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
     // passes, which only need the first passes' outputs of earlier frames. Every value
     // comes from the same operations in the same order as in Step. The numerator's
     // c x[n-1] is 2 x[n-1] for the low pass and -2 x[n-1] for the high pass, and
-    // x + (-2) v is x - 2 v exactly, so both filters share one product (and so for the
-    // second passes' inputs).
+    // x + (-2) v is x - 2 v exactly, so both filters share one product; the high pass's
+    // second pass subtracts its doubled input the same way.
     //
     // GCC would turn 2 v into v + v (the same bits), moving the doublings onto the
     // adders, which are the busier units here; the empty asm hides the constant's

@@ -84,13 +84,9 @@ void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, flo
     }
 }
 
-// The denormal offset's sign for a counter value: subtract for 0..127, add for 128..255.
-inline float DenormalOffset(uint8_t counter) {
-    return counter < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
-}
-
-// The offset for every counter value, and the first three again after 255, so that the
-// four frames from any counter value are one load.
+// The denormal offset for every counter value (subtracted for 0..127, added for
+// 128..255), and the first three again after 255, so that the four frames from any
+// counter value are one load.
 struct DenormalOffsetTable {
     float values[256 + 3];
     constexpr DenormalOffsetTable() : values() {
@@ -100,6 +96,48 @@ struct DenormalOffsetTable {
     }
 };
 constexpr DenormalOffsetTable DENORMAL_OFFSETS;
+
+// Swap (by the caller's choice of `from`), inverts and pan in one pass, from the counter
+// value `counter`; returns the counter after the block. Each frame reads both channels
+// before either is written, the inverts flip the sign bit of the (swapped) channel as
+// negation does, and pan multiplies and then adds the offset, as separate passes would.
+// Without FLIP no sign is flipped, and without SCALE both pan gains are exactly 1, which
+// leave the samples as they are.
+template <bool FLIP, bool SCALE>
+uint8_t PanPass(const float* fromLeft, const float* fromRight, float* left, float* right,
+                uint32_t n, __m128 flipLeft, __m128 flipRight, __m128 a4, __m128 b4,
+                uint8_t counter) {
+    auto pan = [&](__m128 l, __m128 r, __m128 offset, __m128& toL, __m128& toR)
+        __attribute__((always_inline)) {
+        if (FLIP) {
+            l = _mm_xor_ps(l, flipLeft);
+            r = _mm_xor_ps(r, flipRight);
+        }
+        if (SCALE) {
+            l = _mm_mul_ps(a4, l);
+            r = _mm_mul_ps(b4, r);
+        }
+        toL = _mm_add_ps(l, offset);
+        toR = _mm_add_ps(r, offset);
+    };
+    // The offsets of frames i..i+3 are the table's four values from the counter at i.
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 offset = _mm_loadu_ps(DENORMAL_OFFSETS.values + ((counter + i) & 255));
+        __m128 l, r;
+        pan(_mm_loadu_ps(fromLeft + i), _mm_loadu_ps(fromRight + i), offset, l, r);
+        _mm_storeu_ps(left + i, l);
+        _mm_storeu_ps(right + i, r);
+    }
+    for (; i < n; ++i) {
+        __m128 l, r;
+        pan(_mm_load_ss(fromLeft + i), _mm_load_ss(fromRight + i),
+            _mm_load_ss(DENORMAL_OFFSETS.values + ((counter + i) & 255)), l, r);
+        _mm_store_ss(left + i, l);
+        _mm_store_ss(right + i, r);
+    }
+    return static_cast<uint8_t>(counter + n);
+}
 
 }  // namespace
 
@@ -219,40 +257,26 @@ void Engine::ProcessMultiband(uint32_t n, float* left, float* right, const Param
 }
 
 void Engine::ProcessImaging(uint32_t n, float* left, float* right, const ParamSet& p) {
-    // Swap, inverts and pan in one pass: each frame reads both channels before either is
-    // written, the inverts flip the sign bit of the (swapped) channel as negation does,
-    // and pan multiplies and then adds the offset, as separate passes would.
     const bool swap = p.switches[SWITCH_SWAP_CHANNELS] != 0;
     const float* fromLeft = swap ? right : left;
     const float* fromRight = swap ? left : right;
+    const bool invertLeft = p.switches[SWITCH_INVERT_LEFT] != 0;
+    const bool invertRight = p.switches[SWITCH_INVERT_RIGHT] != 0;
     const int32_t sign = static_cast<int32_t>(0x80000000u);
-    const __m128 flipLeft = _mm_castsi128_ps(_mm_set1_epi32(p.switches[SWITCH_INVERT_LEFT] ? sign : 0));
-    const __m128 flipRight = _mm_castsi128_ps(_mm_set1_epi32(p.switches[SWITCH_INVERT_RIGHT] ? sign : 0));
+    const __m128 flipLeft = _mm_castsi128_ps(_mm_set1_epi32(invertLeft ? sign : 0));
+    const __m128 flipRight = _mm_castsi128_ps(_mm_set1_epi32(invertRight ? sign : 0));
     // Pan always runs, so every sample receives the denormal offset.
     const float pan = p.values[PARAM_PAN];
     const float a = 1.0f - pan;
     const float b = 1.0f + pan;
     const __m128 a4 = _mm_set1_ps(a);
     const __m128 b4 = _mm_set1_ps(b);
-    // The offsets of frames i..i+3 are the table's four values from the counter at i.
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 offset = _mm_loadu_ps(DENORMAL_OFFSETS.values + ((imagingDenormalCounter_ + i) & 255));
-        const __m128 l = _mm_xor_ps(_mm_loadu_ps(fromLeft + i), flipLeft);
-        const __m128 r = _mm_xor_ps(_mm_loadu_ps(fromRight + i), flipRight);
-        _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(a4, l), offset));
-        _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(b4, r), offset));
-    }
-    uint8_t counter = static_cast<uint8_t>(imagingDenormalCounter_ + i);
-    for (; i < n; ++i) {
-        const float offset = DenormalOffset(counter);
-        const __m128 l = _mm_xor_ps(_mm_load_ss(fromLeft + i), flipLeft);
-        const __m128 r = _mm_xor_ps(_mm_load_ss(fromRight + i), flipRight);
-        _mm_store_ss(left + i, _mm_add_ss(_mm_mul_ss(a4, l), _mm_set_ss(offset)));
-        _mm_store_ss(right + i, _mm_add_ss(_mm_mul_ss(b4, r), _mm_set_ss(offset)));
-        ++counter;
-    }
-    imagingDenormalCounter_ = counter;
+    const bool flip = invertLeft || invertRight;
+    const bool scale = a != 1.0f || b != 1.0f;
+    auto run = flip ? (scale ? PanPass<true, true> : PanPass<true, false>)
+                    : (scale ? PanPass<false, true> : PanPass<false, false>);
+    imagingDenormalCounter_ = run(fromLeft, fromRight, left, right, n, flipLeft, flipRight, a4, b4,
+                                  imagingDenormalCounter_);
     widener_.Process(left, right, n);
     if (p.switches[SWITCH_MIX_TO_MONO]) {
         const __m128 half = _mm_set1_ps(0.5f);

@@ -130,21 +130,22 @@ namespace {
 
 // Two bands' sections for both channels: lanes 0 and 1 hold the first band's left and
 // right, lanes 2 and 3 the second band's. The second band runs one frame behind the
-// first, so that a step feeds it the first band's output of the step before.
+// first, so that a step feeds it the first band's output of the step before. The
+// coefficients (b0, b1, b2, a1, a2) are passed to each step.
 struct SectionPair {
-    __m128 b0, b1, b2, a1, a2;
     __m128 m0, m1;
 
-    void Load(const NspIirState* states, uint32_t first) {
+    // Also writes the coefficients b0, b1, b2, a1, a2 to c.
+    void Load(const NspIirState* states, uint32_t first, __m128* c) {
         const NspIirSection& l0 = states[first].sections[0];
         const NspIirSection& r0 = states[EQ_BAND_COUNT + first].sections[0];
         const NspIirSection& l1 = states[first + 1].sections[0];
         const NspIirSection& r1 = states[EQ_BAND_COUNT + first + 1].sections[0];
-        b0 = _mm_setr_ps(l0.b0, r0.b0, l1.b0, r1.b0);
-        b1 = _mm_setr_ps(l0.b1, r0.b1, l1.b1, r1.b1);
-        b2 = _mm_setr_ps(l0.b2, r0.b2, l1.b2, r1.b2);
-        a1 = _mm_setr_ps(l0.a1, r0.a1, l1.a1, r1.a1);
-        a2 = _mm_setr_ps(l0.a2, r0.a2, l1.a2, r1.a2);
+        c[0] = _mm_setr_ps(l0.b0, r0.b0, l1.b0, r1.b0);
+        c[1] = _mm_setr_ps(l0.b1, r0.b1, l1.b1, r1.b1);
+        c[2] = _mm_setr_ps(l0.b2, r0.b2, l1.b2, r1.b2);
+        c[3] = _mm_setr_ps(l0.a1, r0.a1, l1.a1, r1.a1);
+        c[4] = _mm_setr_ps(l0.a2, r0.a2, l1.a2, r1.a2);
         m0 = _mm_setr_ps(l0.mem[0], r0.mem[0], l1.mem[0], r1.mem[0]);
         m1 = _mm_setr_ps(l0.mem[1], r0.mem[1], l1.mem[1], r1.mem[1]);
     }
@@ -162,16 +163,16 @@ struct SectionPair {
     }
     // One sample of each lane, in the kit's order of operations:
     // y = b0 x + m0; m0 = (b1 x - a1 y) + m1; m1 = b2 x - a2 y.
-    __m128 Step(__m128 x) {
-        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), m0);
-        m0 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b1, x), _mm_mul_ps(a1, y)), m1);
-        m1 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
+    __m128 Step(__m128 x, const __m128* c) {
+        const __m128 y = _mm_add_ps(_mm_mul_ps(c[0], x), m0);
+        m0 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c[1], x), _mm_mul_ps(c[3], y)), m1);
+        m1 = _mm_sub_ps(_mm_mul_ps(c[2], x), _mm_mul_ps(c[4], y));
         return y;
     }
     // The same where `live` is set; the other lanes' memory stays as it is.
-    __m128 Step(__m128 x, __m128 live) {
+    __m128 Step(__m128 x, const __m128* c, __m128 live) {
         const __m128 old0 = m0, old1 = m1;
-        const __m128 y = Step(x);
+        const __m128 y = Step(x, c);
         m0 = _mm_or_ps(_mm_and_ps(live, m0), _mm_andnot_ps(live, old0));
         m1 = _mm_or_ps(_mm_and_ps(live, m1), _mm_andnot_ps(live, old1));
         return y;
@@ -213,18 +214,25 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
     // lane does the arithmetic of its band and channel in the per-sample order; only the
     // steps at both ends, where some band has no frame, keep those bands' memory.
     SectionPair first, second;  // bands 0 and 1, bands 2 and 3
-    first.Load(&states_[0][0], 0);
-    second.Load(&states_[0][0], 2);
+    // The coefficients in an array read through pointers, which the compiler keeps in
+    // memory and reads as operands of the multiplies: the pairs' memory and outputs then
+    // have the registers. With the coefficients in registers, the x86-64 build kept those
+    // on the stack between rounds of the loop, a store and a load in each feedback chain.
+    alignas(16) __m128 c[10];
+    const __m128* c0 = c;
+    const __m128* c1 = c + 5;
+    first.Load(&states_[0][0], 0, c);
+    second.Load(&states_[0][0], 2, c + 5);
     __m128 yFirst = _mm_setzero_ps();
     __m128 ySecond = _mm_setzero_ps();
-    auto edgeStep = [&](int32_t step) {
+    auto edgeStep = [&](int32_t step) __attribute__((always_inline)) {
         const __m128 in = step < n ? _mm_setr_ps(left[step], right[step], 0.0f, 0.0f) : _mm_setzero_ps();
         const int32_t k0 = LiveMask(step, n), k1 = LiveMask(step - 1, n);
         const int32_t k2 = LiveMask(step - 2, n), k3 = LiveMask(step - 3, n);
         const __m128 x0 = FirstInput(in, yFirst);
         const __m128 x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(x0, _mm_castsi128_ps(_mm_setr_epi32(k0, k0, k1, k1)));
-        ySecond = second.Step(x1, _mm_castsi128_ps(_mm_setr_epi32(k2, k2, k3, k3)));
+        yFirst = first.Step(x0, c0, _mm_castsi128_ps(_mm_setr_epi32(k0, k0, k1, k1)));
+        ySecond = second.Step(x1, c1, _mm_castsi128_ps(_mm_setr_epi32(k2, k2, k3, k3)));
         if (k3 != 0) {
             _mm_store_ss(left + step - 3, _mm_movehl_ps(ySecond, ySecond));
             _mm_store_ss(right + step - 3, _mm_shuffle_ps(ySecond, ySecond, _MM_SHUFFLE(3, 3, 3, 3)));
@@ -242,17 +250,17 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
         const __m128 lo = _mm_unpacklo_ps(l4, r4);  // l0 r0 l1 r1
         const __m128 hi = _mm_unpackhi_ps(l4, r4);  // l2 r2 l3 r3
         __m128 x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(FirstInput(lo, yFirst));
-        const __m128 y0 = ySecond = second.Step(x1);
+        yFirst = first.Step(FirstInput(lo, yFirst), c0);
+        const __m128 y0 = ySecond = second.Step(x1, c1);
         x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(_mm_shuffle_ps(lo, yFirst, _MM_SHUFFLE(1, 0, 3, 2)));
-        const __m128 y1 = ySecond = second.Step(x1);
+        yFirst = first.Step(_mm_shuffle_ps(lo, yFirst, _MM_SHUFFLE(1, 0, 3, 2)), c0);
+        const __m128 y1 = ySecond = second.Step(x1, c1);
         x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(FirstInput(hi, yFirst));
-        const __m128 y2 = ySecond = second.Step(x1);
+        yFirst = first.Step(FirstInput(hi, yFirst), c0);
+        const __m128 y2 = ySecond = second.Step(x1, c1);
         x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(_mm_shuffle_ps(hi, yFirst, _MM_SHUFFLE(1, 0, 3, 2)));
-        const __m128 y3 = ySecond = second.Step(x1);
+        yFirst = first.Step(_mm_shuffle_ps(hi, yFirst, _MM_SHUFFLE(1, 0, 3, 2)), c0);
+        const __m128 y3 = ySecond = second.Step(x1, c1);
         const __m128 out01 = _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(3, 2, 3, 2));  // l r l r
         const __m128 out23 = _mm_shuffle_ps(y2, y3, _MM_SHUFFLE(3, 2, 3, 2));
         _mm_storeu_ps(left + step - 3, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -260,8 +268,8 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
     }
     for (; step < n; ++step) {
         const __m128 x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(FirstInput(_mm_setr_ps(left[step], right[step], 0.0f, 0.0f), yFirst));
-        ySecond = second.Step(x1);
+        yFirst = first.Step(FirstInput(_mm_setr_ps(left[step], right[step], 0.0f, 0.0f), yFirst), c0);
+        ySecond = second.Step(x1, c1);
         _mm_store_ss(left + step - 3, _mm_movehl_ps(ySecond, ySecond));
         _mm_store_ss(right + step - 3, _mm_shuffle_ps(ySecond, ySecond, _MM_SHUFFLE(3, 3, 3, 3)));
     }

@@ -16,40 +16,127 @@ float GainOf(float db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
 // and raises peaks[0] and peaks[1] to the largest |x| of each channel's result. As in
 // the per-sample form `if (a > peak) peak = a`, a NaN never becomes the peak: SSE's max
 // of (a, peak) is exactly that comparison, and since no lane's peak is ever NaN the
-// lanes' maximum is the same value whatever order they are combined in.
-void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
-               uint32_t n, float g, float peaks[2]) {
+// lanes' maximum is the same value whatever order they are combined in (so two
+// accumulators per channel may share the frames).
+// At a gain of exactly 1 (0 dB, the default) the product is the sample itself, so
+// UNITY leaves out the multiply, and STORE is off when it works in place.
+template <bool UNITY, bool STORE>
+void ScaleAndMeasure(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
+                     uint32_t n, float g, float peaks[2]) {
     const __m128 g4 = _mm_set1_ps(g);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 peakL = _mm_setzero_ps();
-    __m128 peakR = _mm_setzero_ps();
+    __m128 peakL[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 peakR[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    auto four = [&](uint32_t i, int k) __attribute__((always_inline)) {
+        __m128 l = _mm_loadu_ps(fromLeft + i);
+        __m128 r = _mm_loadu_ps(fromRight + i);
+        if (!UNITY) {
+            l = _mm_mul_ps(l, g4);
+            r = _mm_mul_ps(r, g4);
+        }
+        if (STORE) {
+            _mm_storeu_ps(toLeft + i, l);
+            _mm_storeu_ps(toRight + i, r);
+        }
+        peakL[k] = _mm_max_ps(_mm_and_ps(l, magnitude), peakL[k]);
+        peakR[k] = _mm_max_ps(_mm_and_ps(r, magnitude), peakR[k]);
+    };
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 l = _mm_mul_ps(_mm_loadu_ps(fromLeft + i), g4);
-        const __m128 r = _mm_mul_ps(_mm_loadu_ps(fromRight + i), g4);
-        _mm_storeu_ps(toLeft + i, l);
-        _mm_storeu_ps(toRight + i, r);
-        peakL = _mm_max_ps(_mm_and_ps(l, magnitude), peakL);
-        peakR = _mm_max_ps(_mm_and_ps(r, magnitude), peakR);
+    for (; i + 8 <= n; i += 8) {
+        four(i, 0);
+        four(i + 4, 1);
+    }
+    if (i + 4 <= n) {
+        four(i, 0);
+        i += 4;
     }
     for (; i < n; ++i) {
-        const __m128 l = _mm_mul_ss(_mm_load_ss(fromLeft + i), g4);
-        const __m128 r = _mm_mul_ss(_mm_load_ss(fromRight + i), g4);
-        _mm_store_ss(toLeft + i, l);
-        _mm_store_ss(toRight + i, r);
+        __m128 l = _mm_load_ss(fromLeft + i);
+        __m128 r = _mm_load_ss(fromRight + i);
+        if (!UNITY) {
+            l = _mm_mul_ss(l, g4);
+            r = _mm_mul_ss(r, g4);
+        }
+        if (STORE) {
+            _mm_store_ss(toLeft + i, l);
+            _mm_store_ss(toRight + i, r);
+        }
         // Lanes 1 to 3 of l and r are zeros, which leave those lanes' peaks as they are.
-        peakL = _mm_max_ps(_mm_and_ps(l, magnitude), peakL);
-        peakR = _mm_max_ps(_mm_and_ps(r, magnitude), peakR);
+        peakL[0] = _mm_max_ps(_mm_and_ps(l, magnitude), peakL[0]);
+        peakR[0] = _mm_max_ps(_mm_and_ps(r, magnitude), peakR[0]);
     }
-    const __m128 both = _mm_max_ps(_mm_unpacklo_ps(peakL, peakR), _mm_unpackhi_ps(peakL, peakR));
+    const __m128 left = _mm_max_ps(peakL[0], peakL[1]);
+    const __m128 right = _mm_max_ps(peakR[0], peakR[1]);
+    const __m128 both = _mm_max_ps(_mm_unpacklo_ps(left, right), _mm_unpackhi_ps(left, right));
     const __m128 folded = _mm_max_ps(both, _mm_movehl_ps(both, both));  // lanes 0, 1: left, right
     peaks[0] = _mm_cvtss_f32(folded);
     peaks[1] = _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-// The denormal offset's sign for a counter value: subtract for 0..127, add for 128..255.
-inline float DenormalOffset(uint8_t counter) {
-    return counter < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
+void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
+               uint32_t n, float g, float peaks[2]) {
+    if (g != 1.0f) {
+        ScaleAndMeasure<false, true>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
+    } else if (fromLeft != toLeft || fromRight != toRight) {
+        ScaleAndMeasure<true, true>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
+    } else {
+        ScaleAndMeasure<true, false>(fromLeft, fromRight, toLeft, toRight, n, g, peaks);
+    }
+}
+
+// The denormal offset for every counter value (subtracted for 0..127, added for
+// 128..255), and the first three again after 255, so that the four frames from any
+// counter value are one load.
+struct DenormalOffsetTable {
+    float values[256 + 3];
+    constexpr DenormalOffsetTable() : values() {
+        for (int k = 0; k < 256 + 3; ++k) {
+            values[k] = (k & 255) < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
+        }
+    }
+};
+constexpr DenormalOffsetTable DENORMAL_OFFSETS;
+
+// Swap (by the caller's choice of `from`), inverts and pan in one pass, from the counter
+// value `counter`; returns the counter after the block. Each frame reads both channels
+// before either is written, the inverts flip the sign bit of the (swapped) channel as
+// negation does, and pan multiplies and then adds the offset, as separate passes would.
+// Without FLIP no sign is flipped, and without SCALE both pan gains are exactly 1, which
+// leave the samples as they are.
+template <bool FLIP, bool SCALE>
+uint8_t PanPass(const float* fromLeft, const float* fromRight, float* left, float* right,
+                uint32_t n, __m128 flipLeft, __m128 flipRight, __m128 a4, __m128 b4,
+                uint8_t counter) {
+    auto pan = [&](__m128 l, __m128 r, __m128 offset, __m128& toL, __m128& toR)
+        __attribute__((always_inline)) {
+        if (FLIP) {
+            l = _mm_xor_ps(l, flipLeft);
+            r = _mm_xor_ps(r, flipRight);
+        }
+        if (SCALE) {
+            l = _mm_mul_ps(a4, l);
+            r = _mm_mul_ps(b4, r);
+        }
+        toL = _mm_add_ps(l, offset);
+        toR = _mm_add_ps(r, offset);
+    };
+    // The offsets of frames i..i+3 are the table's four values from the counter at i.
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 offset = _mm_loadu_ps(DENORMAL_OFFSETS.values + ((counter + i) & 255));
+        __m128 l, r;
+        pan(_mm_loadu_ps(fromLeft + i), _mm_loadu_ps(fromRight + i), offset, l, r);
+        _mm_storeu_ps(left + i, l);
+        _mm_storeu_ps(right + i, r);
+    }
+    for (; i < n; ++i) {
+        __m128 l, r;
+        pan(_mm_load_ss(fromLeft + i), _mm_load_ss(fromRight + i),
+            _mm_load_ss(DENORMAL_OFFSETS.values + ((counter + i) & 255)), l, r);
+        _mm_store_ss(left + i, l);
+        _mm_store_ss(right + i, r);
+    }
+    return static_cast<uint8_t>(counter + n);
 }
 
 }  // namespace
@@ -189,46 +276,26 @@ void Engine::ProcessMultiband(uint32_t n, float* left, float* right, const Param
 }
 
 void Engine::ProcessImaging(uint32_t n, float* left, float* right, const ParamSet& p) {
-    // Swap, inverts and pan in one pass: each frame reads both channels before either is
-    // written, the inverts flip the sign bit of the (swapped) channel as negation does,
-    // and pan multiplies and then adds the offset, as separate passes would.
     const bool swap = p.switches[SWITCH_SWAP_CHANNELS] != 0;
     const float* fromLeft = swap ? right : left;
     const float* fromRight = swap ? left : right;
+    const bool invertLeft = p.switches[SWITCH_INVERT_LEFT] != 0;
+    const bool invertRight = p.switches[SWITCH_INVERT_RIGHT] != 0;
     const int32_t sign = static_cast<int32_t>(0x80000000u);
-    const __m128 flipLeft = _mm_castsi128_ps(_mm_set1_epi32(p.switches[SWITCH_INVERT_LEFT] ? sign : 0));
-    const __m128 flipRight = _mm_castsi128_ps(_mm_set1_epi32(p.switches[SWITCH_INVERT_RIGHT] ? sign : 0));
+    const __m128 flipLeft = _mm_castsi128_ps(_mm_set1_epi32(invertLeft ? sign : 0));
+    const __m128 flipRight = _mm_castsi128_ps(_mm_set1_epi32(invertRight ? sign : 0));
     // Pan always runs, so every sample receives the denormal offset.
     const float pan = p.values[PARAM_PAN];
     const float a = 1.0f - pan;
     const float b = 1.0f + pan;
     const __m128 a4 = _mm_set1_ps(a);
     const __m128 b4 = _mm_set1_ps(b);
-    // The offset is -ANTI_DENORMAL_OFFSET while the counter is below 128: its sign bit
-    // is the negative offset's, flipped by bit 7 of the counter (lane k at counter + k).
-    const __m128i negativeOffset = _mm_castps_si128(_mm_set1_ps(-ANTI_DENORMAL_OFFSET));
-    const __m128i bit7 = _mm_set1_epi32(128);
-    __m128i counters = _mm_add_epi32(_mm_set1_epi32(imagingDenormalCounter_), _mm_setr_epi32(0, 1, 2, 3));
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 offset = _mm_castsi128_ps(
-            _mm_xor_si128(negativeOffset, _mm_slli_epi32(_mm_and_si128(counters, bit7), 24)));
-        const __m128 l = _mm_xor_ps(_mm_loadu_ps(fromLeft + i), flipLeft);
-        const __m128 r = _mm_xor_ps(_mm_loadu_ps(fromRight + i), flipRight);
-        _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(a4, l), offset));
-        _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(b4, r), offset));
-        counters = _mm_add_epi32(counters, _mm_set1_epi32(4));
-    }
-    uint8_t counter = static_cast<uint8_t>(imagingDenormalCounter_ + i);
-    for (; i < n; ++i) {
-        const float offset = DenormalOffset(counter);
-        const __m128 l = _mm_xor_ps(_mm_load_ss(fromLeft + i), flipLeft);
-        const __m128 r = _mm_xor_ps(_mm_load_ss(fromRight + i), flipRight);
-        _mm_store_ss(left + i, _mm_add_ss(_mm_mul_ss(a4, l), _mm_set_ss(offset)));
-        _mm_store_ss(right + i, _mm_add_ss(_mm_mul_ss(b4, r), _mm_set_ss(offset)));
-        ++counter;
-    }
-    imagingDenormalCounter_ = counter;
+    const bool flip = invertLeft || invertRight;
+    const bool scale = a != 1.0f || b != 1.0f;
+    auto run = flip ? (scale ? PanPass<true, true> : PanPass<true, false>)
+                    : (scale ? PanPass<false, true> : PanPass<false, false>);
+    imagingDenormalCounter_ = run(fromLeft, fromRight, left, right, n, flipLeft, flipRight, a4, b4,
+                                  imagingDenormalCounter_);
     widener_.Process(left, right, n);
     if (p.switches[SWITCH_MIX_TO_MONO]) {
         const __m128 half = _mm_set1_ps(0.5f);

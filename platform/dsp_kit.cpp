@@ -252,7 +252,8 @@ void Pass(float* a, int32_t m, int32_t h, const double* w) {
 
 // In-place complex FFT of m points stored as interleaved floats: the bit reversal, then
 // radix-2 passes of span 1, 2, 4, ..., m/2. Each butterfly is rounded to float on its
-// own, so the passes may run their butterflies two at a time in lanes.
+// own, so the passes may run their butterflies two at a time in lanes. From 16 points
+// on, the reversal happens inside spans 1 and 2; below that, as swaps before them.
 void ComplexFft(float* a, int32_t m, const FftTables& t) {
     if (m >= 16) {
         ReversedFirstSpans(a, m, t);

@@ -173,13 +173,22 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
     while (n - i >= 4) {
         const uint32_t run = n - i < RUN ? (n - i) & ~3u : RUN;
         for (uint32_t k = 0; k < run; k += 4) {
-            __m128 clippedL, clippedR;
-            const __m128 l = Clip4(_mm_loadu_ps(left + i + k), clippedL);
-            const __m128 r = Clip4(_mm_loadu_ps(right + i + k), clippedR);
-            const __m128i red = _mm_castps_si128(_mm_or_ps(clippedL, clippedR));
-            const __m128i c = _mm_xor_si128(
-                _mm_set1_epi32(SCOPE_GREEN),
-                _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
+            __m128 l = _mm_loadu_ps(left + i + k);
+            __m128 r = _mm_loadu_ps(right + i + k);
+            // Mostly every sample is within -1..1 (NaN is not), and then the clip changes
+            // nothing and the four frames are green.
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 inside = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(l, magnitude), one),
+                                             _mm_cmple_ps(_mm_and_ps(r, magnitude), one));
+            __m128i c = _mm_set1_epi32(SCOPE_GREEN);
+            if (_mm_movemask_ps(inside) != 15) {
+                __m128 clippedL, clippedR;
+                l = Clip4(l, clippedL);
+                r = Clip4(r, clippedR);
+                const __m128i red = _mm_castps_si128(_mm_or_ps(clippedL, clippedR));
+                c = _mm_xor_si128(c, _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
+            }
             // The conversion to an integer drops the fraction toward zero. With both
             // samples in -1..1 the sum and the difference are in -2..2, so the truncated
             // values are in -74..75 and x and y in 1..150: inside the image, where

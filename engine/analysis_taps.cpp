@@ -124,7 +124,6 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         hold(0, std::fabs(spectrumFrame_[0]) * SPECTRUM_SCALE);
         // Four bins at a time: re and im of bins k..k+3 from eight packed floats.
         const __m128 scale = _mm_set1_ps(SPECTRUM_SCALE);
-        alignas(16) float peak[4];
         uint32_t k = 1;
         for (; k + 4 <= SPECTRUM_BINS - 1; k += 4) {
             const __m128 a = _mm_loadu_ps(spectrumFrame_ + 2 * k - 1);
@@ -140,10 +139,14 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
                                     spectrumPeaks_[k + 2].load(std::memory_order_relaxed),
                                     spectrumPeaks_[k + 3].load(std::memory_order_relaxed));
             const __m128 rises = _mm_cmpgt_ps(magnitude, held);
-            _mm_store_ps(peak, _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held)));
-            for (uint32_t j = 0; j < 4; ++j) {
-                spectrumPeaks_[k + j].store(peak[j], std::memory_order_relaxed);
-            }
+            const __m128 peak = _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held));
+            spectrumPeaks_[k].store(_mm_cvtss_f32(peak), std::memory_order_relaxed);
+            spectrumPeaks_[k + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(peak, peak, 1)),
+                                        std::memory_order_relaxed);
+            spectrumPeaks_[k + 2].store(_mm_cvtss_f32(_mm_movehl_ps(peak, peak)),
+                                        std::memory_order_relaxed);
+            spectrumPeaks_[k + 3].store(_mm_cvtss_f32(_mm_shuffle_ps(peak, peak, 3)),
+                                        std::memory_order_relaxed);
         }
         for (; k < SPECTRUM_BINS - 1; ++k) {
             const float re = spectrumFrame_[2 * k - 1];

@@ -37,10 +37,10 @@ struct FftTables {
     std::vector<double> complexTwiddles;  // e^(-2 pi i k / (N/2)), k < N/4, re/im pairs
     std::vector<double> splitTwiddles;    // e^(-2 pi i k / N), k <= N/4, re/im pairs
     // The same values laid out for the loops: the index pairs (i, j > i) that the bit
-    // reversal swaps (for N/2 < 16 only); per butterfly span h (2, 4, ..., N/4) the h twiddles that span
-    // uses, from 2h on, in fours: the real parts of twiddles j, j + 1, then their
-    // imaginary parts (16-byte aligned, so the passes load them whole); the split
-    // twiddles with real and imaginary parts apart.
+    // reversal swaps (for N/2 < 16 only); per butterfly span h (2, 4, ..., N/4) the h
+    // twiddles that span uses, from 2h on, in fours: the real parts of twiddles j and
+    // j + 1, then their imaginary parts (16-byte aligned, so the passes load them
+    // whole); the split twiddles with real and imaginary parts apart.
     std::vector<uint32_t> swaps;
     std::vector<double> spanStorage;
     const double* span = nullptr;

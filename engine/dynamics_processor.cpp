@@ -21,6 +21,8 @@ constexpr uint32_t DEFAULT_RATE = 44100;
 constexpr int32_t ENTRY_INTERVAL = 8;
 // Frames per pass of the envelope, the targets and the gain.
 constexpr uint32_t PASS_FRAMES = 256;
+// Frames whose powers are worked out together once the gain's loop needs one.
+constexpr uint32_t EXACT_RUN = 8;
 
 // The soft clip's curve constant.
 const float SOFT_CLIP_C = 1.0f * 1.0f;
@@ -109,6 +111,30 @@ void RunDelay(const float* x, uint32_t n, float* ring, int32_t lookahead, int32_
         std::memcpy(ring + pos, x + i, run * sizeof(float));
         i += run;
         pos = pos + run == length ? 0 : pos + run;
+    }
+}
+
+// The soft clip of one channel: out[i] = y * wet + s * dry, s = driven[i] * delayed[i],
+// y = 1 - c / (1 + s) for s > 0 and c / (1 - s) - 1 otherwise; four frames at a time.
+void SoftClipFrames(float* out, const float* delayed, const float* driven, uint32_t n, float wet, float dry) {
+    const __m128 wets = _mm_set1_ps(wet);
+    const __m128 drys = _mm_set1_ps(dry);
+    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 s = _mm_mul_ps(_mm_load_ps(driven + i), _mm_load_ps(delayed + i));
+        const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
+        const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
+        const __m128 positive = _mm_cmpgt_ps(s, zero);
+        const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(y, wets), _mm_mul_ps(s, drys)));
+    }
+    for (; i < n; ++i) {
+        const float s = driven[i] * delayed[i];
+        const float y = s > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + s) : SOFT_CLIP_C / (1.0f - s) - 1.0f;
+        out[i] = y * wet + s * dry;
     }
 }
 
@@ -252,6 +278,8 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
     // recurrence then runs with the delay and the output in one short loop, and the
     // next piece's envelope runs in the same loop: two chains side by side.
     alignas(16) float envelopes[2][PASS_FRAMES];
+    alignas(16) float bases[PASS_FRAMES];
+    alignas(16) float lows[PASS_FRAMES / 4];
     alignas(16) float targets[PASS_FRAMES];
     if (measureOnly) {
         for (uint32_t start = 0; start < n; start += PASS_FRAMES) {
@@ -272,13 +300,14 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
         const uint32_t nextCount = n - nextStart < PASS_FRAMES ? n - nextStart : PASS_FRAMES;
         float* next = envelopes[piece ^ 1u];
         TakeLevels(a + nextStart, b + nextStart, nextCount, next);
-        const bool anyAbove = WorkOutTargets(envelopes[piece], count, targets);
+        const bool anyAbove = WorkOutTargets(envelopes[piece], count, bases, lows);
         // A gain at exactly 1 with no target below it stays exactly 1 while the
         // release coefficient is finite: (1 - 1) * release + 1 = 1.
         const bool steady = !anyAbove && gain_ == 1.0f && releaseCoeff_ - releaseCoeff_ == 0.0f;
         if (!anyAbove && !steady) {
             for (uint32_t i = 0; i < count; ++i) {
-                targets[i] = 1.0f;
+                bases[i] = 1.0f;
+                lows[i / 4] = 1.0f;
             }
         }
         if (steady) {
@@ -289,9 +318,9 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
             }
             FollowEnvelope(next, nextCount);
         } else if (drive_ == 1.0f) {
-            ApplyGain<false>(a + start, b + start, count, targets, next, nextCount);
+            ApplyGain<false>(a + start, b + start, count, bases, lows, targets, next, nextCount);
         } else {
-            ApplyGain<true>(a + start, b + start, count, targets, next, nextCount);
+            ApplyGain<true>(a + start, b + start, count, bases, lows, targets, next, nextCount);
         }
         AddEntries(next, nextCount);
     }
@@ -367,9 +396,11 @@ void DynamicsProcessor::AddEntries(const float* envelopes, uint32_t n) {
     entryCounter_ = static_cast<int32_t>((static_cast<uint32_t>(entryCounter_) + n) % ENTRY_INTERVAL);
 }
 
-bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float* targets) {
+bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float* bases, float* lows) {
     // The target is 1 below the threshold (and for a NaN envelope) and the power at or
     // above it. A base of exactly 1 gives 1, so the samples below stand as bases of 1.
+    // The powers themselves wait until the gain's loop finds one that may lie below the
+    // gain: the quick bounds decide the rest.
     const float threshold = threshold_;
     const __m128 thresholds = _mm_set1_ps(threshold);
     int above = 0;
@@ -381,19 +412,19 @@ bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float
         above |= envelopes[i] >= threshold ? 1 : 0;
     }
     if (above == 0) {
-        return false;  // targets left as they were: every one is 1
+        return false;  // bases and bounds left as they were: every target is 1
     }
     const __m128 ones = _mm_set1_ps(1.0f);
     for (i = 0; i + 4 <= n; i += 4) {
         const __m128 envelope = _mm_load_ps(envelopes + i);
         const __m128 mask = _mm_cmpge_ps(envelope, thresholds);
         const __m128 base = _mm_div_ps(envelope, thresholds);
-        _mm_store_ps(targets + i, _mm_or_ps(_mm_and_ps(mask, base), _mm_andnot_ps(mask, ones)));
+        _mm_store_ps(bases + i, _mm_or_ps(_mm_and_ps(mask, base), _mm_andnot_ps(mask, ones)));
     }
     for (; i < n; ++i) {
-        targets[i] = envelopes[i] >= threshold ? envelopes[i] / threshold : 1.0f;
+        bases[i] = envelopes[i] >= threshold ? envelopes[i] / threshold : 1.0f;
     }
-    GainPowBlock(GetGainPowTables(), targets, inverseRatio_ - 1.0f, targets, n);
+    GainPowLowerBlock(bases, inverseRatio_ - 1.0f, lows, n);
     return true;
 }
 
@@ -450,68 +481,64 @@ void DynamicsProcessor::ApplySteadyGain(float* a, float* b, uint32_t n) {
 }
 
 template <bool SoftClip>
-void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* targets, float* nextLevels,
-                                  uint32_t nextCount) {
+void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* bases, const float* lows,
+                                  float* targets, float* nextLevels, uint32_t nextCount) {
     // The gain of the current envelope applies to the sample lookahead - 1 older, so it
     // can fall before a peak leaves the delay.
     alignas(16) float delayedA[PASS_FRAMES];
     alignas(16) float delayedB[PASS_FRAMES];
     RunDelays(a, b, n, delayedA, delayedB);
+    const GainPowTables& tables = GetGainPowTables();
+    const float exponent = inverseRatio_ - 1.0f;
     const float outputGain = outputGain_;
     const float drive = drive_;
-    const __m128 wet = _mm_set1_ps(wet_);
-    const __m128 dry = _mm_set1_ps(dry_);
-    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
-    const __m128 ones = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 signs = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
+    alignas(16) float driven[PASS_FRAMES];  // the soft clip's factor of each frame
     const __m128 attack = _mm_set_ss(attackCoeff_);
     const __m128 release = _mm_set_ss(releaseCoeff_);
     const __m128 one = _mm_set_ss(1.0f);
     const float decay = decayCoeff_;
     float envelope = envelope_;
     __m128 g = _mm_set_ss(gain_);
-    auto step = [&](uint32_t i) {
-        // Falls toward the target, but recovers toward 1: both arms are worked out and
-        // the comparison picks one, so it stays off the recurrence's path.
-        const __m128 target = _mm_load_ss(targets + i);
-        const __m128 falls = _mm_cmplt_ss(target, g);
-        const __m128 toward = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
-        const __m128 back = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
-        g = _mm_or_ps(_mm_and_ps(falls, toward), _mm_andnot_ps(falls, back));
+    // targets holds the powers from the start of the last run worked out up to ready.
+    uint32_t ready = 0;
+    // The next piece is never longer than this one: its envelope runs in the same loop.
+    for (uint32_t i = 0; i < n; ++i) {
+        // Falls toward the target, but recovers toward 1. Where the bound shows that the
+        // target cannot lie below the gain, the gain recovers without it; a branch, as
+        // the gain stays on one side of its targets for many frames. Else the powers of
+        // a short run of frames from here are worked out, and both arms are worked out
+        // and the comparison picks one, so it stays off the recurrence's path.
+        if (lows[i / 4] >= _mm_cvtss_f32(g)) {
+            g = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
+        } else {
+            if (i >= ready) {
+                ready = n - i < EXACT_RUN ? n : i + EXACT_RUN;
+                GainPowBlock(tables, bases + i, exponent, targets + i, ready - i);
+            }
+            const __m128 target = _mm_load_ss(targets + i);
+            const __m128 falls = _mm_cmplt_ss(target, g);
+            const __m128 toward = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
+            const __m128 back = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
+            g = _mm_or_ps(_mm_and_ps(falls, toward), _mm_andnot_ps(falls, back));
+        }
         const float m = outputGain * _mm_cvtss_f32(g);
         if (!SoftClip) {
             a[i] = m * delayedA[i];
             b[i] = m * delayedB[i];
         } else {
-            // Both channels and both arms of the curve in one register: lanes 0 and 1
-            // hold 1 - c / (1 + s), lanes 2 and 3 c / (1 - s) - 1.
-            const float md = m * drive;
-            const float sa = md * delayedA[i];
-            const float sb = md * delayedB[i];
-            const __m128 s = _mm_setr_ps(sa, sb, sa, sb);
-            const __m128 q = _mm_div_ps(curve, _mm_add_ps(ones, _mm_mul_ps(signs, s)));
-            const __m128 rising = _mm_sub_ps(ones, q);
-            const __m128 falling = _mm_sub_ps(q, ones);
-            const __m128 positive = _mm_cmpgt_ps(s, zero);
-            const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising),
-                                       _mm_andnot_ps(positive, _mm_movehl_ps(falling, falling)));
-            alignas(16) float out[4];
-            _mm_store_ps(out, _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry)));
-            a[i] = out[0];
-            b[i] = out[1];
+            // The soft clip does not feed back: it runs four frames at a time after
+            // the loop.
+            driven[i] = m * drive;
         }
-    };
-    // The next piece is never longer than this one.
-    uint32_t i = 0;
-    for (; i < nextCount; ++i) {
-        step(i);
-        envelope = EnvelopeStep(envelope, nextLevels[i], decay);
-        nextLevels[i] = envelope;
-    }
-    for (; i < n; ++i) {
-        step(i);
+        if (i < nextCount) {
+            envelope = EnvelopeStep(envelope, nextLevels[i], decay);
+            nextLevels[i] = envelope;
+        }
     }
     envelope_ = envelope;
     gain_ = _mm_cvtss_f32(g);
+    if (SoftClip) {
+        SoftClipFrames(a, delayedA, driven, n, wet_, dry_);
+        SoftClipFrames(b, delayedB, driven, n, wet_, dry_);
+    }
 }

@@ -71,17 +71,19 @@ private:
     void UpdateTimeConstants();
     // The passes of Process over pieces of up to 256 frames: the louder channel's level
     // of each frame; the envelope over those levels, in place; the histogram entries of
-    // a piece's envelopes; the gain computer's target of each envelope (false, with the
-    // targets left unwritten, when none lies at or above the threshold: all are 1); the
-    // delay lines; and the gain and output, with the next piece's envelope alongside, or
-    // the output alone while the gain stays 1.
+    // a piece's envelopes; the gain computer's base of each envelope with a quick lower
+    // bound of its power, the target (false, with both left unwritten, when none lies at
+    // or above the threshold: all targets are 1); the delay lines; and the gain and
+    // output, which works out the targets it needs, with the next piece's envelope
+    // alongside, or the output alone while the gain stays 1.
     static void TakeLevels(const float* a, const float* b, uint32_t n, float* levels);
     void FollowEnvelope(float* levels, uint32_t n);
     void AddEntries(const float* envelopes, uint32_t n);
-    bool WorkOutTargets(const float* envelopes, uint32_t n, float* targets);
+    bool WorkOutTargets(const float* envelopes, uint32_t n, float* bases, float* lows);
     void RunDelays(const float* a, const float* b, uint32_t n, float* delayedA, float* delayedB);
     template <bool SoftClip>
-    void ApplyGain(float* a, float* b, uint32_t n, const float* targets, float* nextLevels, uint32_t nextCount);
+    void ApplyGain(float* a, float* b, uint32_t n, const float* bases, const float* lows, float* targets,
+                   float* nextLevels, uint32_t nextCount);
     template <bool SoftClip>
     void ApplySteadyGain(float* a, float* b, uint32_t n);
 

@@ -311,27 +311,157 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
             const __m128d fromDown =
                 _mm_andnot_pd(signMask, _mm_sub_pd(p, _mm_mul_pd(_mm_add_pd(back, down), half)));
             // The base above 1 and finite, y in range, the float positive and finite, and
-            // no halfway point within the margin: else the careful way (a base of 1: 1).
+            // no halfway point within the margin: else the careful way.
             const __m128d clear = _mm_and_pd(
                 _mm_and_pd(_mm_cmpgt_pd(fromUp, margin), _mm_cmpgt_pd(fromDown, margin)),
                 _mm_and_pd(_mm_cmpgt_pd(y, _mm_set1_pd(-100.0)), _mm_cmplt_pd(y, _mm_set1_pd(88.0))));
             const __m128 valid = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(b, oneF), _mm_cmple_ps(b, highestF)),
                                             _mm_and_ps(_mm_cmpgt_ps(f, zeroF), _mm_cmplt_ps(f, highestF)));
-            const int decided = _mm_movemask_pd(clear) & _mm_movemask_ps(valid);
+            // A base of exactly 1 gives 1 (the careful result) in its lane.
+            const __m128 unit = _mm_cmpeq_ps(b, oneF);
+            const __m128 result = _mm_or_ps(_mm_and_ps(unit, oneF), _mm_andnot_ps(unit, f));
+            const int decided = (_mm_movemask_pd(clear) & _mm_movemask_ps(valid)) | (_mm_movemask_ps(unit) & 3);
             if (decided == 3) {
-                _mm_storel_pi(reinterpret_cast<__m64*>(out + i), f);
+                _mm_storel_pi(reinterpret_cast<__m64*>(out + i), result);
                 continue;
             }
             alignas(16) float lanes[4];
-            _mm_store_ps(lanes, f);
+            _mm_store_ps(lanes, result);
             for (uint32_t lane = 0; lane < 2; ++lane) {
-                out[i + lane] = (decided >> lane) & 1 ? lanes[lane]
-                                : bases[i + lane] == 1.0f ? 1.0f
-                                                          : GainPowCareful(bases[i + lane], exponent);
+                out[i + lane] = (decided >> lane) & 1 ? lanes[lane] : GainPowCareful(bases[i + lane], exponent);
             }
         }
     }
     if (n % 2 != 0) {
         out[n - 1] = bases[n - 1] == 1.0f ? 1.0f : GainPowWith(q, bases[n - 1], exponent);
+    }
+}
+
+namespace {
+
+// The quick bound's series. log2 b = k + 2 / ln 2 atanh(s), s = (m - 1) / (m + 1), with
+// b = 2^k m and 1/sqrt 2 <= m < sqrt 2, so |s| < 0.1716: the terms to s^3 / 3 leave
+// less than 9e-5. 2^f = e^(f ln 2) to the fourth power for |f| <= 1/2 leaves less than
+// 6e-5 of the value.
+constexpr float TWO_OVER_LN2 = static_cast<float>(2.0 / 0.69314718055994530942);
+constexpr double LN2_D = 0.69314718055994530942;
+// The bound lies 1/1024 below the estimate. The errors above (the logarithm's times
+// ln 2 and an exponent of at most 2), the float roundings of the logarithm (half a unit
+// of 128 times that exponent) and of the rest, and the power's own rounding come to
+// less than 3e-4 of the value.
+constexpr double LOWER_SCALE = 1.0 - 1.0 / 1024.0;
+constexpr float EXP2_0 = static_cast<float>(LOWER_SCALE);
+constexpr float EXP2_1 = static_cast<float>(LOWER_SCALE * LN2_D);
+constexpr float EXP2_2 = static_cast<float>(LOWER_SCALE * LN2_D * LN2_D / 2.0);
+constexpr float EXP2_3 = static_cast<float>(LOWER_SCALE * LN2_D * LN2_D * LN2_D / 6.0);
+constexpr float EXP2_4 = static_cast<float>(LOWER_SCALE * LN2_D * LN2_D * LN2_D * LN2_D / 24.0);
+constexpr float BOUND_EXPONENT_LIMIT = 2.0f;
+constexpr float BOUND_LOG_LIMIT = 100.0f;
+constexpr uint32_t BOUND_PIECE = 64;
+
+}  // namespace
+
+void GainPowLowerBlock(const float* bases, float exponent, float* lows, uint32_t n) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const uint32_t groups = (n + 3) / 4;
+    if (exponent == 0.0f) {
+        for (uint32_t g = 0; g < groups; ++g) {
+            lows[g] = 1.0f;  // every power is exactly 1
+        }
+        return;
+    }
+    if (!(AbsFloat(exponent) <= BOUND_EXPONENT_LIMIT)) {
+        for (uint32_t g = 0; g < groups; ++g) {
+            bool ones = true;
+            for (uint32_t i = 4 * g; i < n && i < 4 * g + 4; ++i) {
+                ones = ones && bases[i] == 1.0f;
+            }
+            lows[g] = ones ? 1.0f : -inf;
+        }
+        return;
+    }
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 e = _mm_set1_ps(exponent);
+    const __m128 unknown = _mm_set1_ps(-inf);
+    const __m128 highest = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128 signMask = _mm_set1_ps(-0.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const bool falling = exponent < 0.0f;
+    // The power falls as the base rises for a negative exponent and rises with it for a
+    // positive one, so the largest or the smallest base of a group has its least power.
+    // Four groups' bases at a time: a group that runs past n repeats the last base.
+    alignas(16) float padded[16];
+    auto loadLeast = [&](uint32_t i) {
+        const float* in = bases + i;
+        if (i + 16 > n) {
+            for (uint32_t j = 0; j < 16; ++j) {
+                padded[j] = bases[i + j < n ? i + j : n - 1];
+            }
+            in = padded;
+        }
+        __m128 r0 = _mm_loadu_ps(in), r1 = _mm_loadu_ps(in + 4), r2 = _mm_loadu_ps(in + 8),
+               r3 = _mm_loadu_ps(in + 12);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        // max and min can drop a NaN and with it the base it was compared with: a group
+        // with a NaN base gets a NaN (all bits set), so its bound is unknown.
+        const __m128 nans = _mm_or_ps(_mm_cmpunord_ps(r0, r1), _mm_cmpunord_ps(r2, r3));
+        return _mm_or_ps(nans, falling ? _mm_max_ps(_mm_max_ps(r0, r1), _mm_max_ps(r2, r3))
+                                       : _mm_min_ps(_mm_min_ps(r0, r1), _mm_min_ps(r2, r3)));
+    };
+    // The logarithm and the power as two loops over up to BOUND_PIECE groups, so that
+    // each loop's chain of dependent steps is short.
+    alignas(16) float ys[BOUND_PIECE];
+    alignas(16) float tail[4];
+    for (uint32_t first = 0; first < groups; first += BOUND_PIECE) {
+        const uint32_t count = groups - first < BOUND_PIECE ? groups - first : BOUND_PIECE;
+        alignas(16) float least[BOUND_PIECE];
+        for (uint32_t g = 0; g < count; g += 4) {
+            const __m128 b = loadLeast(4 * (first + g));
+            _mm_store_ps(least + g, b);
+            const __m128i bits = _mm_castps_si128(b);
+            const __m128 m1 = _mm_castsi128_ps(
+                _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)), _mm_set1_epi32(0x3f800000)));
+            // m at or above sqrt 2 halves (exactly) and k gains 1.
+            const __m128 high = _mm_cmpge_ps(m1, _mm_set1_ps(1.41421356f));
+            const __m128 m = _mm_or_ps(_mm_and_ps(high, _mm_mul_ps(m1, half)), _mm_andnot_ps(high, m1));
+            const __m128 k = _mm_add_ps(
+                _mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127))),
+                _mm_and_ps(high, ones));
+            const __m128 s = _mm_div_ps(_mm_sub_ps(m, ones), _mm_add_ps(m, ones));
+            const __m128 r = _mm_add_ps(_mm_set1_ps(TWO_OVER_LN2),
+                                        _mm_mul_ps(_mm_mul_ps(s, s), _mm_set1_ps(TWO_OVER_LN2 / 3.0f)));
+            _mm_store_ps(ys + g, _mm_mul_ps(e, _mm_add_ps(k, _mm_mul_ps(r, s))));
+        }
+        for (uint32_t g = 0; g < count; g += 4) {
+            const __m128 b = _mm_load_ps(least + g);
+            const __m128 y = _mm_load_ps(ys + g);
+            // y = whole + f; |f| <= 1/2 in the usual rounding, and lanes where another
+            // mode leaves more stay unknown.
+            const __m128i whole = _mm_cvtps_epi32(y);
+            const __m128 f = _mm_sub_ps(y, _mm_cvtepi32_ps(whole));
+            const __m128 f2 = _mm_mul_ps(f, f);
+            const __m128 p01 = _mm_add_ps(_mm_set1_ps(EXP2_0), _mm_mul_ps(f, _mm_set1_ps(EXP2_1)));
+            const __m128 p23 = _mm_add_ps(_mm_set1_ps(EXP2_2), _mm_mul_ps(f, _mm_set1_ps(EXP2_3)));
+            const __m128 p = _mm_add_ps(p01, _mm_mul_ps(f2, _mm_add_ps(p23, _mm_mul_ps(f2, _mm_set1_ps(EXP2_4)))));
+            const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(127)), 23));
+            const __m128 low = _mm_mul_ps(p, scale);
+            // Known only for a finite base above 1 and a power well inside the float
+            // range; a base of exactly 1 gives 1.
+            const __m128 known =
+                _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(b, ones), _mm_cmple_ps(b, highest)),
+                           _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(signMask, y), _mm_set1_ps(BOUND_LOG_LIMIT)),
+                                      _mm_cmple_ps(_mm_andnot_ps(signMask, f), half)));
+            const __m128 exact = _mm_cmpeq_ps(b, ones);
+            const __m128 value = _mm_or_ps(_mm_and_ps(known, low), _mm_andnot_ps(known, unknown));
+            const __m128 result = _mm_or_ps(_mm_and_ps(exact, ones), _mm_andnot_ps(exact, value));
+            if (g + 4 <= count) {
+                _mm_storeu_ps(lows + first + g, result);
+            } else {
+                _mm_store_ps(tail, result);
+                for (uint32_t j = 0; g + j < count; ++j) {
+                    lows[first + g + j] = tail[j];
+                }
+            }
+        }
     }
 }

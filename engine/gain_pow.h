@@ -120,3 +120,13 @@ inline float GainPow(float base, float exponent) {
 // double lanes with the same operations per lane. A base of exactly 1 gives 1 at once
 // (the careful result), so callers can mark the entries they do not need that way.
 void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, float* out, uint32_t n);
+
+// A quick lower bound of the powers of each group of four bases (the last group may be
+// shorter): lows[g] <= GainPow(bases[j], exponent) for 4 g <= j < 4 g + 4, j < n,
+// wherever that power is a number, so a comparison with the bound can rule out that a
+// power lies below a value without working it out. Worked out in float from the base
+// whose power is least, it lies within 1/800 below that power for bases from 1
+// to the largest float and exponents within +-2 whose power lies between 2^-100 and
+// 2^100; it is 1 (the power itself) where that base is exactly 1 or the exponent is 0,
+// and -inf where it is unknown.
+void GainPowLowerBlock(const float* bases, float exponent, float* lows, uint32_t n);

@@ -137,35 +137,44 @@ struct CombCoefficients {
 };
 
 // Four frames of four combs whose stretches start at q[0..3] + i, lane k of `store`
-// holding comb k's filter store. Each comb's four outputs are added to sum in comb
-// order and, times damp2, turned into four combs per frame; the frames run in order
-// through the lanes (store = out * damp2 + store * damp1); the stores are turned back
-// into four frames per comb, and x + store * feedback goes back into the rings.
-inline void CombBlock(__m128& store, __m128& sum, float* const* q, int32_t i, __m128 x,
-                      const CombCoefficients& k) {
-    __m128 f0 = _mm_loadu_ps(q[0] + i);
-    sum = _mm_add_ps(sum, f0);
-    f0 = _mm_mul_ps(f0, k.damp2);
-    __m128 f1 = _mm_loadu_ps(q[1] + i);
-    sum = _mm_add_ps(sum, f1);
-    f1 = _mm_mul_ps(f1, k.damp2);
-    __m128 f2 = _mm_loadu_ps(q[2] + i);
-    sum = _mm_add_ps(sum, f2);
-    f2 = _mm_mul_ps(f2, k.damp2);
-    __m128 f3 = _mm_loadu_ps(q[3] + i);
-    sum = _mm_add_ps(sum, f3);
-    f3 = _mm_mul_ps(f3, k.damp2);
-    _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
-    __m128 s0 = _mm_add_ps(f0, _mm_mul_ps(store, k.damp1));
-    __m128 s1 = _mm_add_ps(f1, _mm_mul_ps(s0, k.damp1));
-    __m128 s2 = _mm_add_ps(f2, _mm_mul_ps(s1, k.damp1));
-    __m128 s3 = _mm_add_ps(f3, _mm_mul_ps(s2, k.damp1));
+// holding comb k's filter store. The combs' four outputs are added to `sum` in comb order
+// and the result goes to acc at once (so the loaded outputs need not stay live to the end);
+// times damp2, they are turned into four combs per frame; the frames run in order through
+// the lanes (store = out * damp2 + store * damp1); the stores are turned back into four
+// frames per comb, and x + store * feedback goes back into the rings. Each transpose is
+// spelled out (pairs, then halves) so that every input is consumed where it is last read.
+inline void CombBlock(__m128& store, __m128 sum, float* acc, float* const* q, int32_t i,
+                      __m128 x, const CombCoefficients& k) {
+    __m128 a = _mm_loadu_ps(q[0] + i);
+    __m128 b = _mm_loadu_ps(q[1] + i);
+    __m128 c = _mm_loadu_ps(q[2] + i);
+    __m128 d = _mm_loadu_ps(q[3] + i);
+    sum = _mm_add_ps(sum, a);
+    sum = _mm_add_ps(sum, b);
+    sum = _mm_add_ps(sum, c);
+    sum = _mm_add_ps(sum, d);
+    _mm_storeu_ps(acc, sum);
+    a = _mm_mul_ps(a, k.damp2);
+    b = _mm_mul_ps(b, k.damp2);
+    c = _mm_mul_ps(c, k.damp2);
+    d = _mm_mul_ps(d, k.damp2);
+    const __m128 ab01 = _mm_unpacklo_ps(a, b);
+    const __m128 ab23 = _mm_unpackhi_ps(a, b);
+    const __m128 cd01 = _mm_unpacklo_ps(c, d);
+    const __m128 cd23 = _mm_unpackhi_ps(c, d);
+    const __m128 s0 = _mm_add_ps(_mm_movelh_ps(ab01, cd01), _mm_mul_ps(store, k.damp1));
+    const __m128 s1 = _mm_add_ps(_mm_movehl_ps(cd01, ab01), _mm_mul_ps(s0, k.damp1));
+    const __m128 s2 = _mm_add_ps(_mm_movelh_ps(ab23, cd23), _mm_mul_ps(s1, k.damp1));
+    const __m128 s3 = _mm_add_ps(_mm_movehl_ps(cd23, ab23), _mm_mul_ps(s2, k.damp1));
     store = s3;
-    _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-    _mm_storeu_ps(q[0] + i, _mm_add_ps(x, _mm_mul_ps(s0, k.feedback)));
-    _mm_storeu_ps(q[1] + i, _mm_add_ps(x, _mm_mul_ps(s1, k.feedback)));
-    _mm_storeu_ps(q[2] + i, _mm_add_ps(x, _mm_mul_ps(s2, k.feedback)));
-    _mm_storeu_ps(q[3] + i, _mm_add_ps(x, _mm_mul_ps(s3, k.feedback)));
+    const __m128 s01a = _mm_unpacklo_ps(s0, s1);
+    const __m128 s01b = _mm_unpackhi_ps(s0, s1);
+    const __m128 s23a = _mm_unpacklo_ps(s2, s3);
+    const __m128 s23b = _mm_unpackhi_ps(s2, s3);
+    _mm_storeu_ps(q[0] + i, _mm_add_ps(x, _mm_mul_ps(_mm_movelh_ps(s01a, s23a), k.feedback)));
+    _mm_storeu_ps(q[1] + i, _mm_add_ps(x, _mm_mul_ps(_mm_movehl_ps(s23a, s01a), k.feedback)));
+    _mm_storeu_ps(q[2] + i, _mm_add_ps(x, _mm_mul_ps(_mm_movelh_ps(s01b, s23b), k.feedback)));
+    _mm_storeu_ps(q[3] + i, _mm_add_ps(x, _mm_mul_ps(_mm_movehl_ps(s23b, s01b), k.feedback)));
 }
 
 // One comb for one frame, as ReverbComb::Process on the stretch p.
@@ -193,9 +202,11 @@ inline void SaveStores(__m128 store, ReverbComb* const* c) {
 // is contiguous (past the buffer's end it continues in the slack), so the loops have no
 // index test. Each channel's loop runs its two groups of four combs, two independent
 // recurrences that the processor overlaps; with eight vector registers (i686) a third
-// or fourth group would only be spilled.
-void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in, float* accL, float* accR,
-              int32_t m) {
+// or fourth group would only be spilled. Kept out of line: inlined, the compiler sees that
+// the sums' stretch of the stack cannot be a comb's ring and defers the sums to the end of
+// each group, which spills the loaded outputs.
+__attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in,
+                                        float* accL, float* accR, int32_t m) {
     ReverbComb* c[2 * REVERB_COMBS];
     float* q[2 * REVERB_COMBS];
     for (int k = 0; k < REVERB_COMBS; ++k) {
@@ -218,17 +229,13 @@ void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in, float* accL
     const int32_t whole = m & ~3;
     for (int32_t i = 0; i < whole; i += 4) {
         const __m128 x = _mm_loadu_ps(in + i);
-        __m128 l = _mm_setzero_ps();
-        CombBlock(store0, l, q, i, x, k);
-        CombBlock(store1, l, q + 4, i, x, k);
-        _mm_storeu_ps(accL + i, l);
+        CombBlock(store0, _mm_setzero_ps(), accL + i, q, i, x, k);
+        CombBlock(store1, _mm_loadu_ps(accL + i), accL + i, q + 4, i, x, k);
     }
     for (int32_t i = 0; i < whole; i += 4) {
         const __m128 x = _mm_loadu_ps(in + i);
-        __m128 r = _mm_setzero_ps();
-        CombBlock(store2, r, q + 8, i, x, k);
-        CombBlock(store3, r, q + 12, i, x, k);
-        _mm_storeu_ps(accR + i, r);
+        CombBlock(store2, _mm_setzero_ps(), accR + i, q + 8, i, x, k);
+        CombBlock(store3, _mm_loadu_ps(accR + i), accR + i, q + 12, i, x, k);
     }
     int32_t i = whole;
     SaveStores(store0, c);

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "engine/crossover.h"
 #include "engine/dynamics_processor.h"
 #include "engine/gain_pow.h"
@@ -223,7 +225,13 @@ TEST(FastPaths, DynamicsInPassesMatchesSampleBySampleSteps) {
         auto set = [&](std::mt19937& g) {
             switch (g() % 9) {
             case 0: fast.SetThreshold(Uniform(g, -70.0f, 10.0f)); break;
-            case 1: fast.SetRatio(g() % 5 == 0 ? Uniform(g, -3.0f, 1.0f) : LogUniform(g, 1.0f, 100.0f)); break;
+            case 1: {
+                // Ratios beyond the table's range give exponents of both signs and far
+                // beyond +-1; a ratio of 1 gives an exponent of 0.
+                const uint32_t pick = g() % 8;
+                fast.SetRatio(pick == 0 ? 1.0f : pick < 3 ? Uniform(g, -3.0f, 1.0f) : LogUniform(g, 1.0f, 100.0f));
+                break;
+            }
             case 2: fast.SetOutputGain(Uniform(g, -20.0f, 20.0f)); break;
             case 3:
                 // The last unit also takes a time so short and negative that the release
@@ -436,6 +444,86 @@ TEST(FastPaths, GainPowBlockMatchesOneAtATime) {
             ASSERT_TRUE(SameBits(&fast[i], &expected, 1)) << bases[i] << " ^ " << exponent << ", " << i << " of " << n;
         }
     }
+}
+
+TEST(FastPaths, GainPowLowerBoundLiesJustBelowEveryPowerOfItsGroup) {
+    // Groups of one base repeated (where the bound must be close) and of four different
+    // ones (where it must lie below the least power), of every short length and some
+    // long ones, for exponents of both signs within and beyond the bound's range.
+    std::mt19937 rng(57);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {1.0f, 0.0f, -0.0f, -2.0f, 1e-40f, 0.5f, inf, -inf, nan,
+                              std::numeric_limits<float>::max(), std::nextafter(1.0f, 2.0f)};
+    const float exponents[] = {0.0f, -0.0f, 1.0f, 2.0f, -2.0f, 2.0001f, -0.5f, 0.5f, -0.95f, -1e-7f,
+                               3.0f, -20.0f, 1e5f, inf, -inf, nan};
+    std::vector<float> bases, lows, exact;
+    long close = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const uint32_t n = round < 40 ? static_cast<uint32_t>(round) : static_cast<uint32_t>(rng() % 700);
+        const float exponent = rng() % 3 == 0 ? exponents[rng() % (sizeof(exponents) / sizeof(exponents[0]))]
+                                              : Uniform(rng, -1.0f, 0.0f);
+        const bool repeated = rng() % 2 == 0;
+        bases.assign(n, 1.0f);
+        for (uint32_t i = 0; i < n; ++i) {
+            float& b = bases[i];
+            if (repeated && i % 4 != 0) {
+                b = bases[i - 1];
+                continue;
+            }
+            switch (rng() % 6) {
+            case 0: b = 1.0f; break;
+            case 1: b = specials[rng() % (sizeof(specials) / sizeof(specials[0]))]; break;
+            case 2: b = LogUniform(rng, 1.0f, 3e38f); break;
+            case 3: b = 1.0f + Uniform(rng, 0.0f, 1e-4f); break;
+            default: b = LogUniform(rng, 1.0f, 1e4f); break;
+            }
+        }
+        const uint32_t groups = (n + 3) / 4;
+        lows.assign(groups + 1, 7.0f);
+        exact.resize(n);
+        GainPowLowerBlock(bases.data(), exponent, lows.data(), n);
+        ASSERT_EQ(7.0f, lows[groups]) << "wrote past the end of " << n;
+        for (uint32_t i = 0; i < n; ++i) {
+            exact[i] = GainPowWith(GetGainPowTables(), bases[i], exponent);
+        }
+        // Other rounding modes leave the bound below too (a host may set one).
+        const unsigned mode = _MM_GET_ROUNDING_MODE();
+        for (unsigned other : {_MM_ROUND_TOWARD_ZERO, _MM_ROUND_DOWN, _MM_ROUND_UP}) {
+            std::vector<float> modeLows(groups);
+            _MM_SET_ROUNDING_MODE(other);
+            GainPowLowerBlock(bases.data(), exponent, modeLows.data(), n);
+            _MM_SET_ROUNDING_MODE(mode);
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!std::isnan(exact[i])) {
+                    ASSERT_LE(modeLows[i / 4], exact[i]) << bases[i] << " ^ " << exponent << ", mode " << other;
+                }
+            }
+        }
+        for (uint32_t g = 0; g < groups; ++g) {
+            const uint32_t end = std::min(n, 4 * g + 4);
+            float least = inf;
+            bool numbers = true, inRange = std::fabs(exponent) <= 2.0f;
+            for (uint32_t i = 4 * g; i < end; ++i) {
+                if (!std::isnan(exact[i])) {
+                    ASSERT_LE(lows[g], exact[i]) << bases[i] << " ^ " << exponent << ", " << i << " of " << n;
+                }
+                numbers = numbers && !std::isnan(exact[i]);
+                least = std::min(least, exact[i]);
+                inRange = inRange && bases[i] >= 1.0f && bases[i] <= std::numeric_limits<float>::max() &&
+                          exact[i] >= std::ldexp(1.0f, -99) && exact[i] <= std::ldexp(1.0f, 99);
+            }
+            const bool ones = std::all_of(bases.begin() + 4 * g, bases.begin() + end, [](float b) { return b == 1.0f; });
+            if (exponent == 0.0f || ones) {
+                EXPECT_EQ(1.0f, lows[g]) << "group " << g << " of " << n << ", exponent " << exponent;
+            } else if (numbers && inRange && std::equal(bases.begin() + 4 * g + 1, bases.begin() + end, bases.begin() + 4 * g)) {
+                // Within 1/800 below: close enough to rule out all but the nearest cases.
+                ASSERT_GE(lows[g], least * (1.0f - 1.0f / 800.0f)) << bases[4 * g] << " ^ " << exponent;
+                ++close;
+            }
+        }
+    }
+    EXPECT_GT(close, 50000);
 }
 
 // ---- widener ----

@@ -37,6 +37,18 @@ inline int32_t ClampToImage(int32_t v) {
     return v < 0 ? 0 : (v > static_cast<int32_t>(SCOPE_SIZE) - 1 ? SCOPE_SIZE - 1 : v);
 }
 
+// A ring entry's x and y in one aligned 64-bit store (x at the lower address): one store
+// instead of two, and a reader's word loads still see whole words.
+typedef uint64_t __attribute__((may_alias)) RingPair;
+
+inline void StorePair(int32_t* slot, RingPair pair) {
+    __atomic_store_n(reinterpret_cast<RingPair*>(slot), pair, __ATOMIC_RELAXED);
+}
+
+inline RingPair Pair(int32_t x, int32_t y) {
+    return static_cast<uint32_t>(x) | static_cast<RingPair>(static_cast<uint32_t>(y)) << 32;
+}
+
 // Clip for four samples: the limited values, and in `clipped` all ones where a lane had
 // to be limited. The max and min pass -0 through and turn NaN into -1, which the
 // ordered mask then makes 0; a lane was clipped where the result differs from the
@@ -112,7 +124,6 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         hold(0, std::fabs(spectrumFrame_[0]) * SPECTRUM_SCALE);
         // Four bins at a time: re and im of bins k..k+3 from eight packed floats.
         const __m128 scale = _mm_set1_ps(SPECTRUM_SCALE);
-        alignas(16) float peak[4];
         uint32_t k = 1;
         for (; k + 4 <= SPECTRUM_BINS - 1; k += 4) {
             const __m128 a = _mm_loadu_ps(spectrumFrame_ + 2 * k - 1);
@@ -128,10 +139,14 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
                                     spectrumPeaks_[k + 2].load(std::memory_order_relaxed),
                                     spectrumPeaks_[k + 3].load(std::memory_order_relaxed));
             const __m128 rises = _mm_cmpgt_ps(magnitude, held);
-            _mm_store_ps(peak, _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held)));
-            for (uint32_t j = 0; j < 4; ++j) {
-                spectrumPeaks_[k + j].store(peak[j], std::memory_order_relaxed);
-            }
+            const __m128 peak = _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held));
+            spectrumPeaks_[k].store(_mm_cvtss_f32(peak), std::memory_order_relaxed);
+            spectrumPeaks_[k + 1].store(_mm_cvtss_f32(_mm_shuffle_ps(peak, peak, 1)),
+                                        std::memory_order_relaxed);
+            spectrumPeaks_[k + 2].store(_mm_cvtss_f32(_mm_movehl_ps(peak, peak)),
+                                        std::memory_order_relaxed);
+            spectrumPeaks_[k + 3].store(_mm_cvtss_f32(_mm_shuffle_ps(peak, peak, 3)),
+                                        std::memory_order_relaxed);
         }
         for (; k < SPECTRUM_BINS - 1; ++k) {
             const float re = spectrumFrame_[2 * k - 1];
@@ -149,23 +164,34 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
     int32_t* const image = scopeImage_;
     uint32_t ringIndex = scopeRingIndex_;
     // The frames go in runs: first the pixel, colour and ring entries of the whole run,
-    // four frames at a time; then the stores, each a whole word, frame by frame in
-    // order, so where two frames land on one pixel or ring slot the later one stays.
+    // four frames at a time; then the stores, the pixel as a whole word and the ring
+    // entry as one whole pair, frame by frame in order, so where two frames land on one
+    // pixel the later one stays.
     constexpr uint32_t RUN = 128;
-    alignas(16) int32_t pixel[RUN], colour[RUN], xs[RUN], ys[RUN];
+    alignas(16) int32_t pixel[RUN], colour[RUN];
+    alignas(16) RingPair pairs[RUN];
     const __m128 halfSpan = _mm_set1_ps(SCOPE_HALF_SPAN);
     const __m128 half = _mm_set1_ps(0.5f);
     uint32_t i = 0;
     while (n - i >= 4) {
         const uint32_t run = n - i < RUN ? (n - i) & ~3u : RUN;
         for (uint32_t k = 0; k < run; k += 4) {
-            __m128 clippedL, clippedR;
-            const __m128 l = Clip4(_mm_loadu_ps(left + i + k), clippedL);
-            const __m128 r = Clip4(_mm_loadu_ps(right + i + k), clippedR);
-            const __m128i red = _mm_castps_si128(_mm_or_ps(clippedL, clippedR));
-            const __m128i c = _mm_xor_si128(
-                _mm_set1_epi32(SCOPE_GREEN),
-                _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
+            __m128 l = _mm_loadu_ps(left + i + k);
+            __m128 r = _mm_loadu_ps(right + i + k);
+            // Mostly every sample is within -1..1 (NaN is not), and then the clip changes
+            // nothing and the four frames are green.
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 inside = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(l, magnitude), one),
+                                             _mm_cmple_ps(_mm_and_ps(r, magnitude), one));
+            __m128i c = _mm_set1_epi32(SCOPE_GREEN);
+            if (_mm_movemask_ps(inside) != 15) {
+                __m128 clippedL, clippedR;
+                l = Clip4(l, clippedL);
+                r = Clip4(r, clippedR);
+                const __m128i red = _mm_castps_si128(_mm_or_ps(clippedL, clippedR));
+                c = _mm_xor_si128(c, _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
+            }
             // The conversion to an integer drops the fraction toward zero. With both
             // samples in -1..1 the sum and the difference are in -2..2, so the truncated
             // values are in -74..75 and x and y in 1..150: inside the image, where
@@ -182,8 +208,8 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
                 _mm_mullo_epi16(y, _mm_set1_epi32(static_cast<int32_t>(SCOPE_SIZE))), x);
             _mm_store_si128(reinterpret_cast<__m128i*>(pixel + k), at);
             _mm_store_si128(reinterpret_cast<__m128i*>(colour + k), c);
-            _mm_store_si128(reinterpret_cast<__m128i*>(xs + k), x);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ys + k), y);
+            _mm_store_si128(reinterpret_cast<__m128i*>(pairs + k), _mm_unpacklo_epi32(x, y));
+            _mm_store_si128(reinterpret_cast<__m128i*>(pairs + k + 2), _mm_unpackhi_epi32(x, y));
         }
         // In pieces that end where the ring wraps, so no store waits on the wrap test.
         for (uint32_t k = 0; k < run;) {
@@ -192,10 +218,10 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
                 piece = run - k;
             }
             int32_t* const slot = scopeRing_ + ringIndex;
+#pragma GCC unroll 4
             for (uint32_t j = 0; j < piece; ++j) {
                 AtomicStore(image[pixel[k + j]], colour[k + j]);
-                AtomicStore(slot[2 * j], xs[k + j]);
-                AtomicStore(slot[2 * j + 1], ys[k + j]);
+                StorePair(slot + 2 * j, pairs[k + j]);
             }
             k += piece;
             ringIndex += 2 * piece;
@@ -216,8 +242,7 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
         const int32_t y =
             ClampToImage(SCOPE_CENTRE + 1 - static_cast<int32_t>((r + l) * SCOPE_HALF_SPAN + 0.5f));
         AtomicStore(image[y * SCOPE_SIZE + x], c);
-        AtomicStore(scopeRing_[ringIndex], x);
-        AtomicStore(scopeRing_[ringIndex + 1], y);
+        StorePair(scopeRing_ + ringIndex, Pair(x, y));
         ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;
     }
     scopeRingIndex_ = ringIndex;

@@ -121,7 +121,7 @@ protected:
 
     // Scope tap: read in place by the UI, each entry written whole.
     int32_t* scopeImage_ = nullptr;
-    int32_t scopeRing_[SCOPE_RING_LENGTH];
+    alignas(8) int32_t scopeRing_[SCOPE_RING_LENGTH];  // x, y pairs stored whole
     uint32_t scopeRingIndex_ = 0;
 
     ParametricEq eq_;

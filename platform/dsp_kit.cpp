@@ -37,10 +37,13 @@ struct FftTables {
     std::vector<double> complexTwiddles;  // e^(-2 pi i k / (N/2)), k < N/4, re/im pairs
     std::vector<double> splitTwiddles;    // e^(-2 pi i k / N), k <= N/4, re/im pairs
     // The same values laid out for the loops: the index pairs (i, j > i) that the bit
-    // reversal swaps; per butterfly span h (1, 2, 4, ..., N/4) the h twiddles that span
-    // uses, at h - 1, real and imaginary parts apart; the split twiddles likewise.
+    // reversal swaps (for N/2 < 16 only); per butterfly span h (2, 4, ..., N/4) the h
+    // twiddles that span uses, from 2h on, in fours: the real parts of twiddles j and
+    // j + 1, then their imaginary parts (16-byte aligned, so the passes load them
+    // whole); the split twiddles with real and imaginary parts apart.
     std::vector<uint32_t> swaps;
-    std::vector<double> spanRe, spanIm;
+    std::vector<double> spanStorage;
+    const double* span = nullptr;
     std::vector<double> splitRe, splitIm;
 };
 
@@ -83,19 +86,27 @@ const FftTables* GetTables(int32_t order) {
         tables->splitTwiddles[2 * k] = std::cos(2 * PI * k / n);
         tables->splitTwiddles[2 * k + 1] = -std::sin(2 * PI * k / n);
     }
-    for (int32_t i = 0; i < m; ++i) {
+    for (int32_t i = 0; i < m && m < 16; ++i) {  // larger transforms reverse as they go
         if (tables->bitReverse[i] > static_cast<uint32_t>(i)) {
             tables->swaps.push_back(static_cast<uint32_t>(i));
             tables->swaps.push_back(tables->bitReverse[i]);
         }
     }
-    for (int32_t half = 1; half < m; half <<= 1) {
+    // One spare double, so that the table can start on a 16-byte boundary.
+    tables->spanStorage.assign(2 * m + 1, 0.0);
+    double* span = tables->spanStorage.data();
+    if (reinterpret_cast<uintptr_t>(span) % 16 != 0) {
+        ++span;
+    }
+    for (int32_t half = 2; half < m; half <<= 1) {
         const int32_t step = m / (2 * half);
         for (int32_t j = 0; j < half; ++j) {
-            tables->spanRe.push_back(tables->complexTwiddles[2 * j * step]);
-            tables->spanIm.push_back(tables->complexTwiddles[2 * j * step + 1]);
+            double* four = span + 2 * half + 2 * (j & ~1);
+            four[j & 1] = tables->complexTwiddles[2 * j * step];
+            four[2 + (j & 1)] = tables->complexTwiddles[2 * j * step + 1];
         }
     }
+    tables->span = span;
     for (int32_t k = 0; k <= n / 4; ++k) {
         tables->splitRe.push_back(tables->splitTwiddles[2 * k]);
         tables->splitIm.push_back(tables->splitTwiddles[2 * k + 1]);
@@ -104,21 +115,8 @@ const FftTables* GetTables(int32_t order) {
     return tables;
 }
 
-// Two butterflies in lanes. u and v each hold two complex values (re, im, re, im); wr
-// and wi the two twiddles. Per lane, as one butterfly in double: t = v w, then u + t and
-// u - t, each rounded to float.
-inline void Butterflies(__m128& u, __m128& v, __m128d wr, __m128d wi) {
-    const __m128 us = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 1, 2, 0));  // re0 re1 im0 im1
-    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128d ur = _mm_cvtps_pd(us), ui = _mm_cvtps_pd(_mm_movehl_ps(us, us));
-    const __m128d vr = _mm_cvtps_pd(vs), vi = _mm_cvtps_pd(_mm_movehl_ps(vs, vs));
-    const __m128d tr = _mm_sub_pd(_mm_mul_pd(vr, wr), _mm_mul_pd(vi, wi));
-    const __m128d ti = _mm_add_pd(_mm_mul_pd(vr, wi), _mm_mul_pd(vi, wr));
-    u = _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_add_pd(ur, tr)), _mm_cvtpd_ps(_mm_add_pd(ui, ti)));
-    v = _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_sub_pd(ur, tr)), _mm_cvtpd_ps(_mm_sub_pd(ui, ti)));
-}
-
-// One butterfly of u and v (two floats each) with twiddle (wr, wi), as Butterflies.
+// One butterfly of u and v (two floats each) with twiddle (wr, wi): t = v w in double,
+// then u + t and u - t, each rounded to float.
 inline void Butterfly(float* u, float* v, double wr, double wi) {
     const double vr = v[0] * wr - v[1] * wi;
     const double vi = v[0] * wi + v[1] * wr;
@@ -130,10 +128,141 @@ inline void Butterfly(float* u, float* v, double wr, double wi) {
     v[1] = static_cast<float>(ui - vi);
 }
 
+// Two floats as two doubles, and two doubles rounded to two floats.
+inline __m128d LoadWide(const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+inline void StoreNarrow(float* p, __m128d v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(v)));
+}
+
+// Two butterflies in lanes, as Butterfly: u and v each two points, real and imaginary
+// parts apart, w the twiddles' four doubles (real parts, then imaginary parts).
+inline void Butterflies(__m128d& ur, __m128d& ui, __m128d& vr, __m128d& vi, const double* w) {
+    const __m128d wr = _mm_load_pd(w), wi = _mm_load_pd(w + 2);
+    const __m128d tr = _mm_sub_pd(_mm_mul_pd(vr, wr), _mm_mul_pd(vi, wi));
+    const __m128d ti = _mm_add_pd(_mm_mul_pd(vr, wi), _mm_mul_pd(vi, wr));
+    vr = _mm_sub_pd(ur, tr);
+    vi = _mm_sub_pd(ui, ti);
+    ur = _mm_add_pd(ur, tr);
+    ui = _mm_add_pd(ui, ti);
+}
+
+// Between the passes the points are kept in pairs, 2b and 2b + 1 as re, re, im, im, so
+// a pass loads each pair's real and imaginary parts straight into double lanes. The
+// last pass writes the plain interleaved order again.
+
+// Spans 1 and 2 over four points, given as u = points 0 and 2, v = points 1 and 3
+// (interleaved), stored at p. Span 1's twiddle is (1, -0), so t = v w is exactly
+// (vr + vi * 0, vi + vr * -0) and each of u + t, u - t is one rounding of exact operands:
+// float lanes give the same bits, four values at a time. Span 2 runs in double.
+template <bool Interleaved>
+inline void SpansOneTwo(__m128 u, __m128 v, float* p, const double* w) {
+    const __m128 zeros = _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f);
+    const __m128 t = _mm_add_ps(v, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), zeros));
+    const __m128 s = _mm_add_ps(u, t);  // new 0 and 2
+    const __m128 d = _mm_sub_ps(u, t);  // new 1 and 3
+    const __m128 low = _mm_unpacklo_ps(s, d), high = _mm_unpackhi_ps(s, d);  // paired
+    __m128d ur = _mm_cvtps_pd(low), ui = _mm_cvtps_pd(_mm_movehl_ps(low, low));
+    __m128d vr = _mm_cvtps_pd(high), vi = _mm_cvtps_pd(_mm_movehl_ps(high, high));
+    Butterflies(ur, ui, vr, vi, w);
+    const __m128 sr = _mm_cvtpd_ps(ur), si = _mm_cvtpd_ps(ui);
+    const __m128 dr = _mm_cvtpd_ps(vr), di = _mm_cvtpd_ps(vi);
+    if (Interleaved) {
+        _mm_storeu_ps(p, _mm_unpacklo_ps(sr, si));
+        _mm_storeu_ps(p + 4, _mm_unpacklo_ps(dr, di));
+    } else {
+        _mm_storeu_ps(p, _mm_movelh_ps(sr, si));
+        _mm_storeu_ps(p + 4, _mm_movelh_ps(dr, di));
+    }
+}
+
+// Spans 1 and 2 over bit-reversed points (m < 16: after the swaps).
+template <bool Interleaved>
+void FirstSpans(float* a, int32_t m, const double* w) {
+    for (int32_t g = 0; g < m; g += 4) {
+        float* p = a + 2 * g;
+        const __m128 x = _mm_loadu_ps(p), y = _mm_loadu_ps(p + 4);
+        SpansOneTwo<Interleaved>(_mm_movelh_ps(x, y), _mm_movehl_ps(y, x), p, w);
+    }
+}
+
+// The bit reversal folded into spans 1 and 2 (m >= 16), in place. With m = 2^B, the
+// four points of output quad (4-point group) br(4q + e) / 4 are element e of input
+// quads q, q + m/16, q + 2m/16, q + 3m/16 (q < m/16), and those output quads are
+// br(q) + br(e) m/16 in B - 4 and 2 bits: so the input quads of q and of br(q) are
+// each other's outputs, and the two are done together.
+void ReversedFirstSpans(float* a, int32_t m, const FftTables& t) {
+    const double* w = t.span + 4;
+    const int32_t apart = m / 2;  // floats between the quads q + c m/16
+    auto spans = [&](const __m128* in, float* out) {
+        // Element pairs: elements 0, 1 in the first register of a quad, 2, 3 in the second.
+        SpansOneTwo<false>(_mm_movelh_ps(in[0], in[2]), _mm_movelh_ps(in[4], in[6]), out, w);
+        SpansOneTwo<false>(_mm_movehl_ps(in[2], in[0]), _mm_movehl_ps(in[6], in[4]), out + 2 * apart, w);
+        SpansOneTwo<false>(_mm_movelh_ps(in[1], in[3]), _mm_movelh_ps(in[5], in[7]), out + apart, w);
+        SpansOneTwo<false>(_mm_movehl_ps(in[3], in[1]), _mm_movehl_ps(in[7], in[5]), out + 3 * apart, w);
+    };
+    for (int32_t q = 0; q < m / 16; ++q) {
+        const int32_t partner = static_cast<int32_t>(t.bitReverse[q] >> 4);
+        if (partner < q) {
+            continue;
+        }
+        float* p = a + 8 * q;
+        float* r = a + 8 * partner;
+        __m128 in[8], other[8];
+        for (int32_t c = 0; c < 4; ++c) {
+            in[2 * c] = _mm_loadu_ps(p + c * apart);
+            in[2 * c + 1] = _mm_loadu_ps(p + c * apart + 4);
+        }
+        if (partner == q) {
+            spans(in, p);
+            continue;
+        }
+        for (int32_t c = 0; c < 4; ++c) {
+            other[2 * c] = _mm_loadu_ps(r + c * apart);
+            other[2 * c + 1] = _mm_loadu_ps(r + c * apart + 4);
+        }
+        spans(in, r);
+        spans(other, p);
+    }
+}
+
+// One pass of span h >= 4 over paired points.
+template <bool Interleaved>
+void Pass(float* a, int32_t m, int32_t h, const double* w) {
+    for (int32_t i = 0; i < m; i += 2 * h) {
+        float* u = a + 2 * i;
+        float* v = u + 2 * h;
+        for (int32_t j = 0; j < h; j += 2) {
+            __m128d ur = LoadWide(u + 2 * j), ui = LoadWide(u + 2 * j + 2);
+            __m128d vr = LoadWide(v + 2 * j), vi = LoadWide(v + 2 * j + 2);
+            Butterflies(ur, ui, vr, vi, w + 2 * j);
+            if (Interleaved) {
+                _mm_storeu_ps(u + 2 * j, _mm_unpacklo_ps(_mm_cvtpd_ps(ur), _mm_cvtpd_ps(ui)));
+                _mm_storeu_ps(v + 2 * j, _mm_unpacklo_ps(_mm_cvtpd_ps(vr), _mm_cvtpd_ps(vi)));
+            } else {
+                StoreNarrow(u + 2 * j, ur);
+                StoreNarrow(u + 2 * j + 2, ui);
+                StoreNarrow(v + 2 * j, vr);
+                StoreNarrow(v + 2 * j + 2, vi);
+            }
+        }
+    }
+}
+
 // In-place complex FFT of m points stored as interleaved floats: the bit reversal, then
 // radix-2 passes of span 1, 2, 4, ..., m/2. Each butterfly is rounded to float on its
-// own, so the passes may run their butterflies two at a time in lanes.
+// own, so the passes may run their butterflies two at a time in lanes. From 16 points
+// on, the reversal happens inside spans 1 and 2; below that, as swaps before them.
 void ComplexFft(float* a, int32_t m, const FftTables& t) {
+    if (m >= 16) {
+        ReversedFirstSpans(a, m, t);
+        for (int32_t half = 4; half < m / 2; half <<= 1) {
+            Pass<false>(a, m, half, t.span + 2 * half);
+        }
+        Pass<true>(a, m, m / 2, t.span + m);
+        return;
+    }
     const uint32_t* swap = t.swaps.data();
     for (size_t k = 0; k < t.swaps.size(); k += 2) {
         uint64_t x, y;
@@ -142,37 +271,18 @@ void ComplexFft(float* a, int32_t m, const FftTables& t) {
         std::memcpy(a + 2 * swap[k], &y, sizeof(y));
         std::memcpy(a + 2 * swap[k + 1], &x, sizeof(x));
     }
-    if (m < 2) {
+    if (m < 4) {
+        if (m == 2) {
+            Butterfly(a, a + 2, t.complexTwiddles[0], t.complexTwiddles[1]);
+        }
         return;
     }
-    // Span 1: neighbours, all with the first twiddle; two pairs at a time.
-    if (m == 2) {
-        Butterfly(a, a + 2, t.spanRe[0], t.spanIm[0]);
-    } else {
-        const __m128d wr = _mm_set1_pd(t.spanRe[0]), wi = _mm_set1_pd(t.spanIm[0]);
-        for (int32_t i = 0; i < m; i += 4) {
-            const __m128 p = _mm_loadu_ps(a + 2 * i), q = _mm_loadu_ps(a + 2 * i + 4);
-            __m128 u = _mm_movelh_ps(p, q);  // the first of each pair
-            __m128 v = _mm_movehl_ps(q, p);  // the second
-            Butterflies(u, v, wr, wi);
-            _mm_storeu_ps(a + 2 * i, _mm_movelh_ps(u, v));
-            _mm_storeu_ps(a + 2 * i + 4, _mm_movehl_ps(v, u));
-        }
+    if (m == 4) {
+        FirstSpans<true>(a, m, t.span + 4);
+        return;
     }
-    for (int32_t half = 2; half < m; half <<= 1) {
-        const double* wr = t.spanRe.data() + half - 1;
-        const double* wi = t.spanIm.data() + half - 1;
-        for (int32_t i = 0; i < m; i += 2 * half) {
-            float* u = a + 2 * i;
-            float* v = u + 2 * half;
-            for (int32_t j = 0; j < half; j += 2) {
-                __m128 x = _mm_loadu_ps(u + 2 * j), y = _mm_loadu_ps(v + 2 * j);
-                Butterflies(x, y, _mm_loadu_pd(wr + j), _mm_loadu_pd(wi + j));
-                _mm_storeu_ps(u + 2 * j, x);
-                _mm_storeu_ps(v + 2 * j, y);
-            }
-        }
-    }
+    FirstSpans<false>(a, m, t.span + 4);
+    Pass<true>(a, m, m / 2, t.span + m);
 }
 
 // The split step for bins k and m - k (see RealFftForward), one pair in double.

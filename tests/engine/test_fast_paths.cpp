@@ -943,6 +943,18 @@ TEST(FastPaths, ScopeTapMatchesFrameByFrame) {
             l[i] *= louder & 1 ? gain : 1.0f;
             r[i] *= louder & 2 ? gain : 1.0f;
         }
+        // Now and then one NaN or infinity among samples that need no clip, in either
+        // channel, so it is the only sample of its four frames that does.
+        if (n > 0 && block % 5 == 2) {
+            const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                                      std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity()};
+            for (uint32_t i = 0; i < n; ++i) {
+                l[i] = Uniform(rng, -1.0f, 1.0f);
+                r[i] = Uniform(rng, -1.0f, 1.0f);
+            }
+            (rng() % 2 ? l : r)[rng() % n] = specials[rng() % 3];
+        }
         if (block % 16 == 0) {
             // A fresh image, so a pixel given the wrong colour shows before others cover it.
             std::fill(image, image + SCOPE_SIZE * SCOPE_SIZE, 0);

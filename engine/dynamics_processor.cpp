@@ -114,27 +114,36 @@ void RunDelay(const float* x, uint32_t n, float* ring, int32_t lookahead, int32_
     }
 }
 
-// The soft clip of one channel: out[i] = y * wet + s * dry, s = driven[i] * delayed[i],
-// y = 1 - c / (1 + s) for s > 0 and c / (1 - s) - 1 otherwise; four frames at a time.
+// The soft clip of four driven samples s: y * wet + s * dry, with y = 1 - c / (1 + s) for
+// s > 0 and c / (1 - s) - 1 otherwise.
+inline __m128 SoftClipFour(__m128 s, __m128 wets, __m128 drys) {
+    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
+    const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
+    const __m128 positive = _mm_cmpgt_ps(s, _mm_setzero_ps());
+    const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
+    return _mm_add_ps(_mm_mul_ps(y, wets), _mm_mul_ps(s, drys));
+}
+
+// The same for one sample.
+inline float SoftClipOne(float s, float wet, float dry) {
+    const float y = s > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + s) : SOFT_CLIP_C / (1.0f - s) - 1.0f;
+    return y * wet + s * dry;
+}
+
+// The soft clip of one channel: out[i] is the soft clip of s = driven[i] * delayed[i],
+// four frames at a time.
 void SoftClipFrames(float* out, const float* delayed, const float* driven, uint32_t n, float wet, float dry) {
     const __m128 wets = _mm_set1_ps(wet);
     const __m128 drys = _mm_set1_ps(dry);
-    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
-    const __m128 ones = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps();
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128 s = _mm_mul_ps(_mm_load_ps(driven + i), _mm_load_ps(delayed + i));
-        const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
-        const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
-        const __m128 positive = _mm_cmpgt_ps(s, zero);
-        const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(y, wets), _mm_mul_ps(s, drys)));
+        _mm_storeu_ps(out + i, SoftClipFour(s, wets, drys));
     }
     for (; i < n; ++i) {
-        const float s = driven[i] * delayed[i];
-        const float y = s > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + s) : SOFT_CLIP_C / (1.0f - s) - 1.0f;
-        out[i] = y * wet + s * dry;
+        out[i] = SoftClipOne(driven[i] * delayed[i], wet, dry);
     }
 }
 
@@ -446,23 +455,12 @@ void DynamicsProcessor::ApplySteadyGain(float* a, float* b, uint32_t n) {
     const __m128 ms = _mm_set1_ps(SoftClip ? md : m);
     const __m128 wet = _mm_set1_ps(wet_);
     const __m128 dry = _mm_set1_ps(dry_);
-    const __m128 curve = _mm_set1_ps(SOFT_CLIP_C);
-    const __m128 ones = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps();
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         for (int channel = 0; channel < 2; ++channel) {
             const __m128 s = _mm_mul_ps(ms, _mm_load_ps((channel == 0 ? delayedA : delayedB) + i));
             float* out = (channel == 0 ? a : b) + i;
-            if (!SoftClip) {
-                _mm_storeu_ps(out, s);
-            } else {
-                const __m128 rising = _mm_sub_ps(ones, _mm_div_ps(curve, _mm_add_ps(ones, s)));
-                const __m128 falling = _mm_sub_ps(_mm_div_ps(curve, _mm_sub_ps(ones, s)), ones);
-                const __m128 positive = _mm_cmpgt_ps(s, zero);
-                const __m128 y = _mm_or_ps(_mm_and_ps(positive, rising), _mm_andnot_ps(positive, falling));
-                _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry)));
-            }
+            _mm_storeu_ps(out, SoftClip ? SoftClipFour(s, wet, dry) : s);
         }
     }
     for (; i < n; ++i) {
@@ -470,12 +468,8 @@ void DynamicsProcessor::ApplySteadyGain(float* a, float* b, uint32_t n) {
             a[i] = m * delayedA[i];
             b[i] = m * delayedB[i];
         } else {
-            const float sa = md * delayedA[i];
-            const float sb = md * delayedB[i];
-            const float ya = sa > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sa) : SOFT_CLIP_C / (1.0f - sa) - 1.0f;
-            const float yb = sb > 0.0f ? 1.0f - SOFT_CLIP_C / (1.0f + sb) : SOFT_CLIP_C / (1.0f - sb) - 1.0f;
-            a[i] = ya * wet_ + sa * dry_;
-            b[i] = yb * wet_ + sb * dry_;
+            a[i] = SoftClipOne(md * delayedA[i], wet_, dry_);
+            b[i] = SoftClipOne(md * delayedB[i], wet_, dry_);
         }
     }
 }

@@ -155,8 +155,14 @@ uint32_t Engine::Process(uint32_t n, float* inLeft, float* inRight, float* outLe
     ScopedLock guard(lock_);
 
     if (p.switches[SWITCH_GLOBAL_BYPASS]) {
-        std::memcpy(outLeft, inLeft, sizeof(float) * n);
-        std::memcpy(outRight, inRight, sizeof(float) * n);
+        // Copies only what is elsewhere: an empty block may come with no buffers, and a
+        // block processed in place is already where it belongs.
+        if (n > 0 && outLeft != inLeft) {
+            std::memcpy(outLeft, inLeft, sizeof(float) * n);
+        }
+        if (n > 0 && outRight != inRight) {
+            std::memcpy(outRight, inRight, sizeof(float) * n);
+        }
         return n;
     }
 

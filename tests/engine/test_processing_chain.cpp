@@ -87,6 +87,12 @@ TEST(ProcessingChain, GlobalBypassCopiesExactlyAndTouchesNoMeter) {
     EXPECT_EQ(peaks.outputRight, 0.0f);
     // The equaliser still glides under bypass.
     EXPECT_EQ(e.GetFloatRaw(PARAM_EQ_FREQ_0 + 1), 300.0f);
+    // In place the samples stay as they are, and an empty block needs no buffers.
+    std::vector<float> left = inLeft, right = inRight;
+    ASSERT_EQ(e.Process(256, left.data(), right.data(), left.data(), right.data()), 256u);
+    EXPECT_EQ(left, inLeft);
+    EXPECT_EQ(right, inRight);
+    EXPECT_EQ(e.Process(0, nullptr, nullptr, nullptr, nullptr), 0u);
 }
 
 TEST(ProcessingChain, UnknownStagesLeaveInputTimesBothGains) {

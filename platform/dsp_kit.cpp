@@ -35,16 +35,16 @@ struct FftTables {
     int32_t n = 0;
     std::vector<uint32_t> bitReverse;     // N/2 entries
     std::vector<double> complexTwiddles;  // e^(-2 pi i k / (N/2)), k < N/4, re/im pairs
-    std::vector<double> splitTwiddles;    // e^(-2 pi i k / N), k <= N/4, re/im pairs
+    // The split step's twiddles e^(-2 pi i k / N), k <= N/4, real and imaginary parts
+    // apart, so that its loop loads two of each at once.
+    std::vector<double> splitRe, splitIm;
     // The same values laid out for the loops: the index pairs (i, j > i) that the bit
     // reversal swaps (for N/2 < 16 only); per butterfly span h (2, 4, ..., N/4) the h
     // twiddles that span uses, from 2h on, in fours: the real parts of twiddles j and
-    // j + 1, then their imaginary parts (16-byte aligned, so the passes load them
-    // whole); the split twiddles with real and imaginary parts apart.
+    // j + 1, then their imaginary parts (16-byte aligned, so the passes load them whole).
     std::vector<uint32_t> swaps;
     std::vector<double> spanStorage;
     const double* span = nullptr;
-    std::vector<double> splitRe, splitIm;
 };
 
 std::atomic<FftTables*> g_tables[MAX_FFT_ORDER + 1];
@@ -81,10 +81,11 @@ const FftTables* GetTables(int32_t order) {
         tables->complexTwiddles[2 * k] = std::cos(2 * PI * k / m);
         tables->complexTwiddles[2 * k + 1] = -std::sin(2 * PI * k / m);
     }
-    tables->splitTwiddles.resize(2 * (n / 4 + 1));
+    tables->splitRe.resize(n / 4 + 1);
+    tables->splitIm.resize(n / 4 + 1);
     for (int32_t k = 0; k <= n / 4; ++k) {
-        tables->splitTwiddles[2 * k] = std::cos(2 * PI * k / n);
-        tables->splitTwiddles[2 * k + 1] = -std::sin(2 * PI * k / n);
+        tables->splitRe[k] = std::cos(2 * PI * k / n);
+        tables->splitIm[k] = -std::sin(2 * PI * k / n);
     }
     for (int32_t i = 0; i < m && m < 16; ++i) {  // larger transforms reverse as they go
         if (tables->bitReverse[i] > static_cast<uint32_t>(i)) {
@@ -107,10 +108,6 @@ const FftTables* GetTables(int32_t order) {
         }
     }
     tables->span = span;
-    for (int32_t k = 0; k <= n / 4; ++k) {
-        tables->splitRe.push_back(tables->splitTwiddles[2 * k]);
-        tables->splitIm.push_back(tables->splitTwiddles[2 * k + 1]);
-    }
     g_tables[order].store(tables, std::memory_order_release);
     return tables;
 }

@@ -70,35 +70,23 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         if (n - done < m) {
             m = n - done;
         }
-        // The mono mix plus the offset, in runs of one offset sign. The sign flips every
-        // 128 frames (the counter wraps at 256), so the offset averages out.
-        uint8_t counter = spectrumDenormalCounter_;
+        // The mono mix plus the offset, whose sign flips every 128 frames, so that it
+        // averages out.
+        const uint8_t counter = spectrumDenormalCounter_;
         float* frame = spectrumFrame_ + spectrumFill_;
         const float* l = left + done;
         const float* r = right + done;
-        for (uint32_t remaining = m; remaining > 0;) {
-            uint32_t run = 128u - (counter & 127u);
-            if (remaining < run) {
-                run = remaining;
-            }
-            const float offset = counter < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
-            const __m128 o = _mm_set1_ps(offset);
-            const __m128 half = _mm_set1_ps(0.5f);
-            uint32_t i = 0;
-            for (; i + 4 <= run; i += 4) {
-                const __m128 sum = _mm_add_ps(_mm_loadu_ps(l + i), _mm_loadu_ps(r + i));
-                _mm_storeu_ps(frame + i, _mm_add_ps(_mm_mul_ps(sum, half), o));
-            }
-            for (; i < run; ++i) {
-                frame[i] = (l[i] + r[i]) * 0.5f + offset;
-            }
-            frame += run;
-            l += run;
-            r += run;
-            counter = static_cast<uint8_t>(counter + run);
-            remaining -= run;
+        const __m128 half = _mm_set1_ps(0.5f);
+        uint32_t i = 0;
+        for (; i + 4 <= m; i += 4) {
+            const __m128 o = _mm_loadu_ps(DENORMAL_OFFSETS.values + ((counter + i) & 255));
+            const __m128 sum = _mm_add_ps(_mm_loadu_ps(l + i), _mm_loadu_ps(r + i));
+            _mm_storeu_ps(frame + i, _mm_add_ps(_mm_mul_ps(sum, half), o));
         }
-        spectrumDenormalCounter_ = counter;
+        for (; i < m; ++i) {
+            frame[i] = (l[i] + r[i]) * 0.5f + DENORMAL_OFFSETS.values[(counter + i) & 255];
+        }
+        spectrumDenormalCounter_ = static_cast<uint8_t>(counter + m);
         spectrumFill_ += m;
         done += m;
         if (spectrumFill_ < SPECTRUM_FRAME) {

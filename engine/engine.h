@@ -18,6 +18,19 @@
 // Added against denormals where a stage adds an offset; its sign flips every 128 frames.
 constexpr float ANTI_DENORMAL_OFFSET = 1e-10f;
 
+// The offset for every value of a stage's 8-bit frame counter (subtracted for 0..127,
+// added for 128..255), and the first three again after 255, so that the offsets of the
+// four frames from any counter value are one load.
+struct DenormalOffsetTable {
+    float values[256 + 3];
+    constexpr DenormalOffsetTable() : values() {
+        for (int k = 0; k < 256 + 3; ++k) {
+            values[k] = (k & 255) < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
+        }
+    }
+};
+inline constexpr DenormalOffsetTable DENORMAL_OFFSETS;
+
 class Engine : public EngineInterface {
 public:
     Engine();

@@ -84,19 +84,6 @@ void ApplyGain(const float* fromLeft, const float* fromRight, float* toLeft, flo
     }
 }
 
-// The denormal offset for every counter value (subtracted for 0..127, added for
-// 128..255), and the first three again after 255, so that the four frames from any
-// counter value are one load.
-struct DenormalOffsetTable {
-    float values[256 + 3];
-    constexpr DenormalOffsetTable() : values() {
-        for (int k = 0; k < 256 + 3; ++k) {
-            values[k] = (k & 255) < 128 ? -ANTI_DENORMAL_OFFSET : ANTI_DENORMAL_OFFSET;
-        }
-    }
-};
-constexpr DenormalOffsetTable DENORMAL_OFFSETS;
-
 // Swap (by the caller's choice of `from`), inverts and pan in one pass, from the counter
 // value `counter`; returns the counter after the block. Each frame reads both channels
 // before either is written, the inverts flip the sign bit of the (swapped) channel as

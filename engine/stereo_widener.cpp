@@ -186,14 +186,7 @@ void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
     const __m128 scale = _mm_set1_ps(width + 1.0f);
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128 l4 = _mm_loadu_ps(left + i);
-        const __m128 r4 = _mm_loadu_ps(right + i);
-        const __m128 first = _mm_unpacklo_ps(l4, r4);   // l0 r0 l1 r1
-        const __m128 second = _mm_unpackhi_ps(l4, r4);  // l2 r2 l3 r3
-        s.x[2] = _mm_cvtps_pd(first);
-        s.x[3] = _mm_cvtps_pd(_mm_movehl_ps(first, first));
-        s.x[4] = _mm_cvtps_pd(second);
-        s.x[5] = _mm_cvtps_pd(_mm_movehl_ps(second, second));
+        LoadFour(left + i, right + i, s.x + 2);
         __m128 lo[4], hi[4];
         group(4, lo, hi);
         __m128 lowA, lowB, highA, highB, a, b;

@@ -225,7 +225,9 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
     second.Load(&states_[0][0], 2, c + 5);
     __m128 yFirst = _mm_setzero_ps();
     __m128 ySecond = _mm_setzero_ps();
-    auto edgeStep = [&](int32_t step) __attribute__((always_inline)) {
+    // One step on its own, where a band with no frame keeps its memory: the first steps,
+    // the last frames and the drain at the end.
+    auto maskedStep = [&](int32_t step) __attribute__((always_inline)) {
         const __m128 in = step < n ? _mm_setr_ps(left[step], right[step], 0.0f, 0.0f) : _mm_setzero_ps();
         const int32_t k0 = LiveMask(step, n), k1 = LiveMask(step - 1, n);
         const int32_t k2 = LiveMask(step - 2, n), k3 = LiveMask(step - 3, n);
@@ -240,7 +242,7 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
     };
     int32_t step = 0;
     for (; step < 3 && step < n; ++step) {
-        edgeStep(step);
+        maskedStep(step);
     }
     // Four steps a time: frames step..step+3 in, frames step-3..step out. The frames
     // written are all read already, so the block can be processed in place.
@@ -266,15 +268,9 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
         _mm_storeu_ps(left + step - 3, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm_storeu_ps(right + step - 3, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    for (; step < n; ++step) {
-        const __m128 x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(FirstInput(_mm_setr_ps(left[step], right[step], 0.0f, 0.0f), yFirst), c0);
-        ySecond = second.Step(x1, c1);
-        _mm_store_ss(left + step - 3, _mm_movehl_ps(ySecond, ySecond));
-        _mm_store_ss(right + step - 3, _mm_shuffle_ps(ySecond, ySecond, _MM_SHUFFLE(3, 3, 3, 3)));
-    }
+    // The last frames in, and the pipeline drained.
     for (; step < n + 3; ++step) {
-        edgeStep(step);
+        maskedStep(step);
     }
     first.Store(&states_[0][0], 0);
     second.Store(&states_[0][0], 2);

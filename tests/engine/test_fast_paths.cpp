@@ -319,6 +319,16 @@ TEST(FastPaths, LevelBinFromFloatBitsMatchesComparisonsAtEveryEdge) {
 
 // ---- the gain computer's power ----
 
+// A base every power routine must take as C's pow does: 1, both zeros, a negative one, a
+// subnormal, one below 1, both infinities, NaN, the largest float and the float after 1.
+float PowerSpecial(std::mt19937& rng) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {1.0f, 0.0f, -0.0f, -2.0f, 1e-40f, 0.5f, inf, -inf,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::max(), std::nextafter(1.0f, 2.0f)};
+    return specials[rng() % (sizeof(specials) / sizeof(specials[0]))];
+}
+
 // The power in long double (64-bit mantissa) rounded to float, or NaN when that value is
 // too close to a rounding boundary to decide.
 float LongDoublePow(float b, float e) {
@@ -412,8 +422,6 @@ TEST(FastPaths, GainPowBlockMatchesOneAtATime) {
     std::mt19937 rng(53);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float specials[] = {1.0f, 0.0f, -0.0f, -2.0f, 1e-40f, 0.5f, inf, -inf, nan,
-                              std::numeric_limits<float>::max(), std::nextafter(1.0f, 2.0f)};
     const float exponents[] = {0.0f, -0.0f, 1.0f, 2.0f, 3.0f, -0.5f, 0.5f, -1.0f, -0.999f, -1e-7f,
                                -20.0f, 40.0f, 9999.0f, 1e4f, -1e5f, inf, -inf, nan};
     std::vector<float> bases, fast, one;
@@ -425,7 +433,7 @@ TEST(FastPaths, GainPowBlockMatchesOneAtATime) {
         for (float& b : bases) {
             switch (rng() % 6) {
             case 0: b = 1.0f; break;
-            case 1: b = specials[rng() % (sizeof(specials) / sizeof(specials[0]))]; break;
+            case 1: b = PowerSpecial(rng); break;
             case 2: {
                 const uint32_t bits = 0x3f800000u | ((rng() & 0x7ff) << (rng() % 13));
                 std::memcpy(&b, &bits, sizeof(b));
@@ -453,8 +461,6 @@ TEST(FastPaths, GainPowLowerBoundLiesJustBelowEveryPowerOfItsGroup) {
     std::mt19937 rng(57);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float specials[] = {1.0f, 0.0f, -0.0f, -2.0f, 1e-40f, 0.5f, inf, -inf, nan,
-                              std::numeric_limits<float>::max(), std::nextafter(1.0f, 2.0f)};
     const float exponents[] = {0.0f, -0.0f, 1.0f, 2.0f, -2.0f, 2.0001f, -0.5f, 0.5f, -0.95f, -1e-7f,
                                3.0f, -20.0f, 1e5f, inf, -inf, nan};
     std::vector<float> bases, lows, exact;
@@ -473,7 +479,7 @@ TEST(FastPaths, GainPowLowerBoundLiesJustBelowEveryPowerOfItsGroup) {
             }
             switch (rng() % 6) {
             case 0: b = 1.0f; break;
-            case 1: b = specials[rng() % (sizeof(specials) / sizeof(specials[0]))]; break;
+            case 1: b = PowerSpecial(rng); break;
             case 2: b = LogUniform(rng, 1.0f, 3e38f); break;
             case 3: b = 1.0f + Uniform(rng, 0.0f, 1e-4f); break;
             default: b = LogUniform(rng, 1.0f, 1e4f); break;

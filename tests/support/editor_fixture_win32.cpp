@@ -17,6 +17,11 @@ void EditorFixture::SetUp() {
     if (lock_ != nullptr) {
         WaitForSingleObject(lock_, 120000);
     }
+    // No installer value, so that the editor keeps its configuration beside the copy
+    // below. A host test process sets one for its whole run, holding this lock; one that
+    // died leaves it behind. What was there is put back at TearDown.
+    hadInstallFolder_ = ReadInstallFolderValue(&installFolder_);
+    SetInstallFolderValue(nullptr);
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string base = ExecutableFolder() + "editor-tests\\";
     CreateDirectoryA(base.c_str(), nullptr);
@@ -65,6 +70,10 @@ void EditorFixture::TearDown() {
         UnregisterClassA("KVCONTROL", library);
         FreeLibrary(library);
         library = nullptr;
+    }
+    if (hadInstallFolder_) {
+        SetInstallFolderValue(&installFolder_);
+        hadInstallFolder_ = false;
     }
     if (lock_ != nullptr) {
         ReleaseMutex(lock_);

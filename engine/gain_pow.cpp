@@ -297,6 +297,17 @@ inline int QuickExpPair(const GainPowTables& q, __m128 b, __m128d y, __m128& res
     return _mm_movemask_pd(_mm_and_pd(_mm_castsi128_pd(far), inRange)) & valid;
 }
 
+// The lanes of a pair whose quick result does not stand, the careful way; out of line,
+// so that the quick loop keeps its registers.
+__attribute__((noinline)) void FinishPair(const float* bases, float exponent, float* out, __m128 result,
+                                          int decided, uint32_t lanes) {
+    alignas(16) float quick[4];
+    _mm_store_ps(quick, result);
+    for (uint32_t lane = 0; lane < lanes; ++lane) {
+        out[lane] = (decided >> lane) & 1 ? quick[lane] : GainPowCareful(bases[lane], exponent);
+    }
+}
+
 }  // namespace
 
 void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, float* out, uint32_t n) {
@@ -317,12 +328,8 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
         const int decided = QuickExpPair(q, b, QuickLogPair(q, b, bits0, bits1, e), result);
         if (decided == 3) {
             _mm_storel_pi(reinterpret_cast<__m64*>(out + i), result);
-            continue;
-        }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, result);
-        for (uint32_t lane = 0; lane < 2; ++lane) {
-            out[i + lane] = (decided >> lane) & 1 ? lanes[lane] : GainPowCareful(bases[i + lane], exponent);
+        } else {
+            FinishPair(bases + i, exponent, out + i, result, decided, 2);
         }
     }
     if (i < n) {
@@ -332,7 +339,11 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
         std::memcpy(&bits0, bases + i, sizeof(bits0));
         __m128 result;
         const int decided = QuickExpPair(q, b, QuickLogPair(q, b, bits0, 0, e), result);
-        out[i] = (decided & 1) != 0 ? _mm_cvtss_f32(result) : GainPowCareful(bases[i], exponent);
+        if ((decided & 1) != 0) {
+            _mm_store_ss(out + i, result);
+        } else {
+            FinishPair(bases + i, exponent, out + i, result, decided, 1);
+        }
     }
 }
 

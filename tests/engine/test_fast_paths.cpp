@@ -571,14 +571,17 @@ TEST(FastPaths, GainPowQuickPathMatchesTheCarefulOneOnRunsOfEveryFloat) {
     checkRun(std::ldexp(1.0f, 127), 1.0f);
     checkRun(std::ldexp(1.0f, 127), -1.0f);
     // Powers within 1e-14 of a point halfway between two floats, where a quick path
-    // with a tenth of the margin rounds the wrong way. The reference is long double,
-    // far more precise than their distance from the halfway point.
+    // with a tenth of the margin rounds the wrong way, and a power below 2^-126 (a
+    // subnormal float) that a quick path taking results that small rounds the wrong
+    // way. The reference is long double, far more precise than their distance from
+    // the halfway point.
     const struct {
         float b, e;
     } hard[] = {{0x1.621eb6p+0f, -0x1.99999ap-5f},
                 {0x1.046b68p+3f, -0x1.555554p-2f},
                 {0x1.266294p+3f, -0x1.99999ap-4f},
-                {0x1.dcffd8p+3f, -0x1.99999ap-5f}};
+                {0x1.dcffd8p+3f, -0x1.99999ap-5f},
+                {0x1.06a1c2p+126f, -0x1.fff2e4p-1f}};
     for (const auto& c : hard) {
         const long double p = std::pow(static_cast<long double>(c.b), static_cast<long double>(c.e));
         const float f = static_cast<float>(p);

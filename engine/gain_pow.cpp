@@ -279,7 +279,7 @@ inline int QuickExpPair(const GainPowTables& q, __m128 b, __m128d y, __m128& res
         _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(_mm_srai_epi32(ni, 6), _mm_set1_epi32(1023)), 52));
     const __m128d exp2 = _mm_loadh_pd(_mm_load_sd(&q.exp2[_mm_cvtsi128_si32(ni) & 63]),
                                       &q.exp2[_mm_cvtsi128_si32(_mm_srli_si128(ni, 8)) & 63]);
-    const __m128d p = _mm_mul_pd(_mm_mul_pd(e, exp2), scale);
+    const __m128d p = _mm_mul_pd(e, _mm_mul_pd(exp2, scale));
     // The margin of each lane in its high word, where p's low 29 fraction bits go in
     // eighths, less the halfway point.
     const __m128i margin = _mm_shuffle_epi32(

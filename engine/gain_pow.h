@@ -95,7 +95,8 @@ constexpr double HIGHEST_Y = 127.0;
 //   x = t ln 2 has |x| <= 0.0054153. The series of 2^t = e^x to x^4 leaves at most
 //   |x|^5 e^|x| / 120 < 3.93e-14 of e^x; each of its terms passes at most 7
 //   roundings and their sizes sum to e^|x| < 1.0055 e^x: 8e-16 more.
-// - `exp2` adds 2 u53, the product one rounding, the power of two none.
+// - `exp2` adds 2 u53, the product one rounding, the power of two none (it scales
+//   `exp2` exactly, as every result here is a normal double).
 // So the double p lies within R = |y| 2.38e-14 + 4.04e-14 of the exact power (ln 2
 // times y's error, plus the rest, plus their products), that is within
 // 2^53 R < 215 |y| + 364 units in its last place. The margin is more than twice that,
@@ -141,7 +142,9 @@ inline float GainPowWith(const GainPowTables& q, float base, float exponent) {
     const double e = ((1.0 + EXP_1 * t) + EXP_2 * t2) + t3 * (EXP_3 + EXP_4 * t);
     const double scale =
         _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128((n >> 6) + 1023), 52)));
-    const double p = e * q.exp2[n & 63] * scale;
+    // 2^(n/64) first: the power of two scales exactly, and the series' chain waits for
+    // one product only.
+    const double p = e * (q.exp2[n & 63] * scale);
     const int32_t margin = _mm_cvttsd_si32(_mm_set_sd(AbsDouble(y) * MARGIN_PER_Y + MARGIN_BASE));
     // The low 29 bits of p's fraction in eighths, less the halfway point (flipping the
     // top bit takes 2^31 away).

@@ -72,7 +72,7 @@ constexpr double LOWEST_Y = -125.0;
 constexpr double HIGHEST_Y = 127.0;
 }  // namespace gain_pow_constants
 
-// The same result as GainPowCareful: for a base above 1 and a moderate exponent the
+// The same result as GainPowCareful: for a base from 1 up and a moderate exponent the
 // power is first worked out in plain double with a proven bound on its error, and that
 // rounding stands unless a point halfway between two floats lies within the bound
 // (a few calls in a million); everything else goes the careful way.
@@ -94,16 +94,16 @@ constexpr double HIGHEST_Y = 127.0;
 // - y - N/64 = t is exact (both round to the same 64th, Sterbenz), |t| <= 1/128, so
 //   x = t ln 2 has |x| <= 0.0054153. The series of 2^t = e^x to x^4 leaves at most
 //   |x|^5 e^|x| / 120 < 3.93e-14 of e^x; each of its terms passes at most 7
-//   roundings and their sizes sum to e^|x| < 1.0055 e^x: 8e-16 more.
+//   roundings and their sizes sum to e^|x| < 1.011 e^x: 8e-16 more.
 // - `exp2` adds 2 u53, the product one rounding, the power of two none (it scales
 //   `exp2` exactly, as every result here is a normal double).
-// So the double p lies within R = |y| 2.38e-14 + 4.04e-14 of the exact power (ln 2
+// So the double p lies within R = |y| 2.38e-14 + 4.05e-14 of the exact power (ln 2
 // times y's error, plus the rest, plus their products), that is within
-// 2^53 R < 215 |y| + 364 units in its last place. The margin is more than twice that,
-// and at least 1024 units, some 1e-13 of the value: every result that lies within
-// 1e-18 of a halfway point (where the careful routine itself may not be sure) goes
-// the careful way, as do the results within 2^-125 of 0 or beyond 2^127 and every
-// base that is not a number above 1.
+// 2^53 R < 215 |y| + 365 units in its last place. The margin is more than twice that:
+// a quick result's exact power lies at least 600 units (some 7e-14 of it) from every
+// halfway point, far beyond the 1e-18 within which the careful routine itself may be
+// unsure, so the two agree. Results within 2^-125 of 0 or beyond 2^127 and every
+// base that is not a number from 1 up go the careful way.
 //
 // Halfway points: p is a normal double whose low 29 fraction bits are the part below a
 // float's precision, halfway at 2^28. The exact power lies on p's side of every
@@ -162,7 +162,7 @@ inline float GainPow(float base, float exponent) {
 }
 
 // out[i] = GainPowWith(q, bases[i], exponent) for i < n, two bases at a time in SSE
-// double lanes with the same operations per lane. A base of exactly 1 gives 1 at once
+// double lanes with the same operations per lane. A base of exactly 1 gives exactly 1
 // (the careful result), so callers can mark the entries they do not need that way.
 void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, float* out, uint32_t n);
 

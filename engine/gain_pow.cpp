@@ -264,7 +264,8 @@ inline __m128d QuickLogPair(const GainPowTables& q, __m128 b, uint32_t bits0, ui
 // The rest of the quick path for two lanes: the powers rounded to float in the low two
 // floats of `result`, and a bit per lane in the return value that says the lane's
 // result stands.
-inline int QuickExpPair(const GainPowTables& q, __m128 b, __m128d y, __m128& result) {
+inline int QuickExpPair(const GainPowTables& q, __m128 b, __m128d y, __m128i margin, __m128i negativeMargin,
+                        __m128& result) {
     using namespace gain_pow_constants;
     const __m128d shifted = _mm_add_pd(y, _mm_set1_pd(ROUND_64));
     const __m128i ni = _mm_castpd_si128(shifted);
@@ -280,17 +281,12 @@ inline int QuickExpPair(const GainPowTables& q, __m128 b, __m128d y, __m128& res
     const __m128d exp2 = _mm_loadh_pd(_mm_load_sd(&q.exp2[_mm_cvtsi128_si32(ni) & 63]),
                                       &q.exp2[_mm_cvtsi128_si32(_mm_srli_si128(ni, 8)) & 63]);
     const __m128d p = _mm_mul_pd(e, _mm_mul_pd(exp2, scale));
-    // The margin of each lane in its high word, where p's low 29 fraction bits go in
-    // eighths, less the halfway point.
-    const __m128i margin = _mm_shuffle_epi32(
-        _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), y), _mm_set1_pd(MARGIN_PER_Y)),
-                                    _mm_set1_pd(MARGIN_BASE))),
-        _MM_SHUFFLE(1, 1, 0, 0));
+    // p's low 29 fraction bits in eighths, less the halfway point, in the high word of
+    // each lane, against the margin in every word.
     const __m128i fromHalf = _mm_xor_si128(_mm_slli_epi64(_mm_castpd_si128(p), 35), _mm_set1_epi32(INT32_MIN));
-    const __m128i far = _mm_or_si128(_mm_cmpgt_epi32(fromHalf, margin),
-                                     _mm_cmpgt_epi32(_mm_sub_epi32(_mm_setzero_si128(), margin), fromHalf));
+    const __m128i far = _mm_or_si128(_mm_cmpgt_epi32(fromHalf, margin), _mm_cmpgt_epi32(negativeMargin, fromHalf));
     // The base at least 1 and finite, and y in range.
-    const __m128d inRange = _mm_and_pd(_mm_cmpgt_pd(y, _mm_set1_pd(LOWEST_Y)), _mm_cmplt_pd(y, _mm_set1_pd(HIGHEST_Y)));
+    const __m128d inRange = _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), y), _mm_set1_pd(QUICK_Y_LIMIT));
     const int valid = _mm_movemask_ps(
         _mm_and_ps(_mm_cmpge_ps(b, _mm_set1_ps(1.0f)), _mm_cmple_ps(b, _mm_set1_ps(std::numeric_limits<float>::max()))));
     result = _mm_cvtpd_ps(p);
@@ -318,6 +314,9 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
         return;
     }
     const __m128d e = _mm_set1_pd(static_cast<double>(exponent));
+    const int32_t margin = GainPowMargin(exponent);
+    const __m128i margins = _mm_set1_epi32(margin);
+    const __m128i negativeMargins = _mm_set1_epi32(-margin);
     uint32_t i = 0;
     for (; i + 2 <= n; i += 2) {
         const __m128 b = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(bases + i)));
@@ -325,7 +324,7 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
         std::memcpy(&bits0, bases + i, sizeof(bits0));
         std::memcpy(&bits1, bases + i + 1, sizeof(bits1));
         __m128 result;
-        const int decided = QuickExpPair(q, b, QuickLogPair(q, b, bits0, bits1, e), result);
+        const int decided = QuickExpPair(q, b, QuickLogPair(q, b, bits0, bits1, e), margins, negativeMargins, result);
         if (decided == 3) {
             _mm_storel_pi(reinterpret_cast<__m64*>(out + i), result);
         } else {
@@ -338,7 +337,7 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
         uint32_t bits0;
         std::memcpy(&bits0, bases + i, sizeof(bits0));
         __m128 result;
-        const int decided = QuickExpPair(q, b, QuickLogPair(q, b, bits0, 0, e), result);
+        const int decided = QuickExpPair(q, b, QuickLogPair(q, b, bits0, 0, e), margins, negativeMargins, result);
         if ((decided & 1) != 0) {
             _mm_store_ss(out + i, result);
         } else {

@@ -61,15 +61,13 @@ constexpr double EXP_4 = 0x1.3b2ab6fba4e77p-7;
 // Adding 1.5 * 2^46 rounds a double of magnitude below 2^45 to a whole number of 64ths,
 // and leaves that number in the low word of the sum's bits.
 constexpr double ROUND_64 = 105553116266496.0;
-// The quick result is kept only where it lies more than MARGIN_PER_Y |y| + MARGIN_BASE
-// eighths of a unit in the last place of its double from a point halfway between two
-// floats; GainPowWith's comment proves the error smaller.
-constexpr double MARGIN_PER_Y = 8.0 * 512.0;
+// The quick result is kept only where it lies more than MARGIN_PER_EXPONENT |exponent|
+// + MARGIN_BASE eighths of a unit in the last place of its double from a point halfway
+// between two floats, and where |y| < QUICK_Y_LIMIT (y = exponent log2 base);
+// GainPowWith's comment proves the error smaller.
+constexpr double MARGIN_PER_EXPONENT = 8.0 * 8.0;
 constexpr double MARGIN_BASE = 8.0 * 1024.0;
-// The range of y = exponent log2(base) the quick path takes: its results are normal
-// floats (from 2^-125 to 2^127), whose halfway points the margin test knows.
-constexpr double LOWEST_Y = -125.0;
-constexpr double HIGHEST_Y = 127.0;
+constexpr double QUICK_Y_LIMIT = 32.0;
 }  // namespace gain_pow_constants
 
 // The same result as GainPowCareful: for a base from 1 up and a moderate exponent the
@@ -77,33 +75,33 @@ constexpr double HIGHEST_Y = 127.0;
 // rounding stands unless a point halfway between two floats lies within the bound
 // (a few calls in a million); everything else goes the careful way.
 //
-// The bound, in units of 2^-53 (u53) and with y = exponent log2(base) as computed:
-// base = 2^k m, 1 <= m < 2, c = 1 + j/128 <= m < c + 1/128 (j the top 7 bits of the
-// fraction), r = `inverse` of entry j, c r >= 1 and r < (1 + 2^-23) / c.
+// The bound, in units of 2^-53 (u53), with y = exponent log2(base) as computed and
+// |y| < 32: base = 2^k m, 1 <= m < 2, c = 1 + j/128 <= m < c + 1/128 (j the top 7 bits
+// of the fraction), r = `inverse` of entry j, c r >= 1 and r < (1 + 2^-23) / c.
 // - u = m r - 1 is exact: m r has at most 24 + 24 bits, and 1 <= m r < 2. So
 //   0 <= u < U = (1 + 2^-7)(1 + 2^-23) - 1 < 2^-7 (1 + 2^-15), and
-//   log2 base = k + (-log2 r) + log2(1 + u) with all three terms non-negative.
-// - The series to u^6 leaves at most u^7 / (7 ln 2) (alternating, falling terms), that
-//   is at most U^6 / (7 (1 - U/2)) < 3.27e-14 of log2(1 + u) >= (u / ln 2)(1 - u/2).
-//   Each of its terms passes at most 9 roundings (coefficient included), so the sum
-//   is off by at most 9.0001 u53 times the sum of the terms' sizes, itself below
-//   1.008 log2(1 + u): 1.01e-15. The series is good to 3.37e-14 of its value.
-// - `log2` is within 2 u53 of its value, k is exact, and the two additions add a
-//   rounding each. As no term is negative, log2 base comes out within 3.38e-14 of its
-//   size, and y (one more rounding) within |y| 3.39e-14 of exponent log2(base).
+//   L = log2 base = k + (-log2 r) + log2(1 + u), all three terms non-negative.
+// - The series to u^6 leaves at most U^7 / (7 ln 2) < 3.67e-16 (alternating, falling
+//   terms). Each of its terms passes at most 9 roundings (coefficient included), and
+//   their sizes sum to less than 1.004 U / ln 2: 1.2e-17 more. `log2` is within 2 u53
+//   of its value, and the two additions round within u53 of their sums, all at most L.
+//   So L comes out within 3.8e-16 + 4.45e-16 L.
+// - y, one more rounding, lies within |exponent| 3.8e-16 + 5.57e-16 |y| of
+//   exponent L, so within |exponent| 3.8e-16 + 1.79e-14.
 // - y - N/64 = t is exact (both round to the same 64th, Sterbenz), |t| <= 1/128, so
 //   x = t ln 2 has |x| <= 0.0054153. The series of 2^t = e^x to x^4 leaves at most
 //   |x|^5 e^|x| / 120 < 3.93e-14 of e^x; each of its terms passes at most 7
 //   roundings and their sizes sum to e^|x| < 1.011 e^x: 8e-16 more.
 // - `exp2` adds 2 u53, the product one rounding, the power of two none (it scales
 //   `exp2` exactly, as every result here is a normal double).
-// So the double p lies within R = |y| 2.38e-14 + 4.05e-14 of the exact power (ln 2
-// times y's error, plus the rest, plus their products), that is within
-// 2^53 R < 215 |y| + 365 units in its last place. The margin is more than twice that:
-// a quick result's exact power lies at least 600 units (some 7e-14 of it) from every
-// halfway point, far beyond the 1e-18 within which the careful routine itself may be
-// unsure, so the two agree. Results within 2^-125 of 0 or beyond 2^127 and every
-// base that is not a number from 1 up go the careful way.
+// So the double p lies within R = |exponent| 2.64e-16 + 5.3e-14 of the exact power
+// (ln 2 times y's error, plus the rest, plus their products), that is within
+// 2^53 R < 2.4 |exponent| + 478 units in its last place. The margin, 8 |exponent| +
+// 1024 units, is more than twice that: a quick result's exact power lies at least 540
+// units (some 6e-14 of it) from every halfway point, far beyond the 1e-18 within
+// which the careful routine itself may be unsure, so the two agree. Results from
+// |y| = 32 on (beyond 2^32 or below 2^-32) and every base that is not a number from 1
+// up go the careful way.
 //
 // Halfway points: p is a normal double whose low 29 fraction bits are the part below a
 // float's precision, halfway at 2^28. The exact power lies on p's side of every
@@ -111,6 +109,11 @@ constexpr double HIGHEST_Y = 127.0;
 // points of the neighbouring binades lie 2^28 units or more away), so both round to
 // the same float. A base of exactly 1 comes out as u = 0, y = 0 and p = 1 exactly, far
 // from any halfway point: the quick path's result is the careful one, 1.
+inline int32_t GainPowMargin(float exponent) {
+    using namespace gain_pow_constants;
+    return _mm_cvttsd_si32(_mm_set_sd(static_cast<double>(AbsFloat(exponent)) * MARGIN_PER_EXPONENT + MARGIN_BASE));
+}
+
 inline float GainPowWith(const GainPowTables& q, float base, float exponent) {
     if (!(base >= 1.0f && base <= std::numeric_limits<float>::max() && AbsFloat(exponent) < 1e4f &&
           exponent != 0.0f)) {
@@ -131,7 +134,7 @@ inline float GainPowWith(const GainPowTables& q, float base, float exponent) {
     const double low = (LOG_1 * u + LOG_2 * u2) + LOG_3 * u3;
     const double high = (LOG_4 + LOG_5 * u) + LOG_6 * u2;
     const double y = static_cast<double>(exponent) * ((static_cast<double>(k) + entry.log2) + (low + u4 * high));
-    if (!(y > LOWEST_Y && y < HIGHEST_Y)) {
+    if (!(AbsDouble(y) < QUICK_Y_LIMIT)) {
         return GainPowCareful(base, exponent);
     }
     const __m128d shifted = _mm_set_sd(y + ROUND_64);
@@ -145,7 +148,7 @@ inline float GainPowWith(const GainPowTables& q, float base, float exponent) {
     // 2^(n/64) first: the power of two scales exactly, and the series' chain waits for
     // one product only.
     const double p = e * (q.exp2[n & 63] * scale);
-    const int32_t margin = _mm_cvttsd_si32(_mm_set_sd(AbsDouble(y) * MARGIN_PER_Y + MARGIN_BASE));
+    const int32_t margin = GainPowMargin(exponent);
     // The low 29 bits of p's fraction in eighths, less the halfway point (flipping the
     // top bit takes 2^31 away).
     uint64_t pBits;

@@ -536,8 +536,8 @@ TEST(FastPaths, GainPowQuickPathMatchesTheCarefulOneOnRunsOfEveryFloat) {
     // Runs of consecutive floats, passed in calls of 1 to 9 bases as the gain computer
     // makes them, against the careful routine: just above 1 (y near 0), across steps of
     // the quick logarithm's table (1 + 77/128, and 2 where the binade changes too), in
-    // binades of the bases the limiter sees, and where y crosses the ends of the quick
-    // range (results near 2^-125 and 2^127).
+    // binades of the bases the limiter sees, where y = exponent log2(base) crosses the
+    // ends of the quick range (+-32), and far beyond them.
     std::mt19937 rng(59);
     const GainPowTables& q = GetGainPowTables();
     constexpr uint32_t RUN = 1u << 15;
@@ -567,9 +567,10 @@ TEST(FastPaths, GainPowQuickPathMatchesTheCarefulOneOnRunsOfEveryFloat) {
             checkRun(around, exponent);
         }
     }
+    checkRun(std::ldexp(1.0f, 32), -1.0f);
+    checkRun(std::ldexp(1.0f, 32), 1.0f);
+    checkRun(std::ldexp(1.0f, 64), -0.5f);
     checkRun(std::ldexp(1.0f, 125), -1.0f);
-    checkRun(std::ldexp(1.0f, 127), 1.0f);
-    checkRun(std::ldexp(1.0f, 127), -1.0f);
     // Powers within 1e-14 of a point halfway between two floats, where a quick path
     // with a tenth of the margin rounds the wrong way, and a power below 2^-126 (a
     // subnormal float) that a quick path taking results that small rounds the wrong

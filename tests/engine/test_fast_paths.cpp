@@ -571,9 +571,11 @@ TEST(FastPaths, GainPowQuickPathMatchesTheCarefulOneOnRunsOfEveryFloat) {
     checkRun(std::ldexp(1.0f, 32), 1.0f);
     checkRun(std::ldexp(1.0f, 64), -0.5f);
     checkRun(std::ldexp(1.0f, 125), -1.0f);
-    // Powers within 1e-14 of a point halfway between two floats, where a quick path
-    // with a tenth of the margin rounds the wrong way, and a power below 2^-126 (a
-    // subnormal float) that a quick path taking results that small rounds the wrong
+    // Powers within 1e-13 of a point halfway between two floats, where a quick path
+    // with too small a margin rounds the wrong way: a tenth of the error bound's share
+    // that does not grow with the exponent (the first four), none of the share that
+    // does (large exponents, bases near 1: the next three), and a power below 2^-126
+    // (a subnormal float) that a quick path taking results that small rounds the wrong
     // way. The reference is long double, far more precise than their distance from
     // the halfway point.
     const struct {
@@ -582,6 +584,9 @@ TEST(FastPaths, GainPowQuickPathMatchesTheCarefulOneOnRunsOfEveryFloat) {
                 {0x1.046b68p+3f, -0x1.555554p-2f},
                 {0x1.266294p+3f, -0x1.99999ap-4f},
                 {0x1.dcffd8p+3f, -0x1.99999ap-5f},
+                {0x1.01c836p+0f, 0x1.10eb3p+11f},
+                {0x1.01fbb8p+0f, 0x1.8f303cp+9f},
+                {0x1.01cb6ap+0f, -0x1.1516fp+11f},
                 {0x1.06a1c2p+126f, -0x1.fff2e4p-1f}};
     for (const auto& c : hard) {
         const long double p = std::pow(static_cast<long double>(c.b), static_cast<long double>(c.e));

@@ -319,7 +319,7 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
     const __m128i negativeMargins = _mm_set1_epi32(-margin);
     uint32_t i = 0;
     for (; i + 2 <= n; i += 2) {
-        const __m128 b = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(bases + i)));
+        const __m128 b = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(bases + i));
         uint32_t bits0, bits1;
         std::memcpy(&bits0, bases + i, sizeof(bits0));
         std::memcpy(&bits1, bases + i + 1, sizeof(bits1));

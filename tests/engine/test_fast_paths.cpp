@@ -238,7 +238,13 @@ TEST(FastPaths, DynamicsInPassesMatchesSampleBySampleSteps) {
                 // coefficient is infinite: the gain turns NaN, even from a steady 1.
                 fast.SetRelease(unit == 5 && g() % 3 == 0 ? -1e-7f : LogUniform(g, 0.1f, 5000.0f));
                 break;
-            case 4: fast.SetAttack(LogUniform(g, 0.01f, 500.0f)); break;
+            case 4: {
+                // Now and then an attack coefficient at its ends and beyond: 0 (the gain
+                // jumps to the target), 1 (it never falls), above 1, infinite.
+                const float extremes[] = {1e-6f, 1e12f, -1e3f, -1e-7f};
+                fast.SetAttack(g() % 4 == 0 ? extremes[g() % 4] : LogUniform(g, 0.01f, 500.0f));
+                break;
+            }
             case 5: fast.SetLookahead(static_cast<int32_t>(g() % 600) - 50); break;
             case 6: {
                 const float db = g() % 2 ? 0.0f : Uniform(g, -10.0f, 30.0f);

@@ -15,6 +15,7 @@
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 #include "tests/support/editor_fixture_win32.h"
+#include "tests/support/test_folders_win32.h"
 
 namespace {
 
@@ -408,6 +409,7 @@ TEST_F(EditorWindowTest, APressBesideTheCanvasDragsTheFrame) {
 TEST(EditorHarness, ScriptPassesAndLeavesScreenshots) {
     HANDLE lock = CreateMutexA(nullptr, FALSE, "KvEditorFixture");
     WaitForSingleObject(lock, 120000);
+    SetInstallFolderValue(nullptr);  // a value left by a host test process that died
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string dir(self);

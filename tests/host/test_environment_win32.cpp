@@ -12,24 +12,9 @@
 
 #include <string>
 
-#include "settings/registry_settings.h"
 #include "tests/support/test_folders_win32.h"
 
 namespace {
-
-bool SetInstallFolder(const std::string* folder) {
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_REGISTRY_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    const LONG r = folder != nullptr
-                       ? RegSetValueExA(key, APP_PATH_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
-                                        DWORD(folder->size() + 1))
-                       : RegDeleteValueA(key, APP_PATH_VALUE);
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS;
-}
 
 // The private folder while the run holds it; empty before and after.
 std::string g_folder;
@@ -55,10 +40,10 @@ public:
         g_folder = base + std::to_string(GetCurrentProcessId()) + "\\";
         CreateDirectoryA(g_folder.c_str(), nullptr);
         RemoveFolderFiles(g_folder);
-        ASSERT_TRUE(SetInstallFolder(&g_folder));
+        ASSERT_TRUE(SetInstallFolderValue(&g_folder));
     }
     void TearDown() override {
-        SetInstallFolder(nullptr);
+        SetInstallFolderValue(nullptr);
         RemoveFolderFiles(g_folder);
         RemoveDirectoryA(g_folder.c_str());
         g_folder.clear();

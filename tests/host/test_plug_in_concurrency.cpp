@@ -28,16 +28,23 @@ void PlayChunks(std::atomic<bool>& stop, std::atomic<int>& chunks, std::atomic<i
 }
 
 // The host thread creates and closes the plug-in object while chunks keep arriving; a
-// chunk in progress must never meet a freed object.
+// chunk in progress must never meet a freed object. Like the player's, the host thread
+// keeps handling messages while it waits: a chunk of a new rate sends the editor, which
+// this thread owns, its format-change message and waits for it.
 TEST(PlugInConcurrency, CreateAndCloseWhileChunksArrive) {
+    TestWindow host;  // pumps this thread's messages
     std::atomic<bool> stop{false};
     std::atomic<int> chunks{0}, wrong{0};
     std::thread audio(PlayChunks, std::ref(stop), std::ref(chunks), std::ref(wrong), 3);
     for (int round = 0; round < 100; ++round) {
         CreatePlugIn(0);
         const int before = chunks.load();
-        while (chunks.load() < before + 2) std::this_thread::yield();
+        const bool arrived = host.PumpUntil([&] { return chunks.load() >= before + 2; });
         ClosePlugIn();
+        if (!arrived) {
+            ADD_FAILURE() << "no chunk came through in round " << round;
+            break;
+        }
     }
     stop.store(true);
     audio.join();

@@ -17,6 +17,11 @@ void EditorFixture::SetUp() {
     if (lock_ != nullptr) {
         WaitForSingleObject(lock_, 120000);
     }
+    // No installer value, so that the editor keeps its configuration beside the copy
+    // below. A host test process sets one for its whole run, holding this lock; one that
+    // died leaves it behind. What was there is put back at TearDown.
+    hadInstallFolder_ = ReadInstallFolderValue(&installFolder_);
+    SetInstallFolderValue(nullptr);
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::string base = ExecutableFolder() + "editor-tests\\";
     CreateDirectoryA(base.c_str(), nullptr);
@@ -26,8 +31,8 @@ void EditorFixture::SetUp() {
     // A copy of the library in the test's own folder: the editor finds no installer
     // value and keeps its configuration beside the library, so that tests running at
     // the same time never share a file and the machine's registry stays untouched.
-    // A test run again in the same process finds its copy still loaded (the library
-    // stays loaded: its control class is registered in it) and uses it as it is.
+    // TearDown unloads the copy again; should a copy still be loaded (a test run again
+    // after a failed SetUp), it is used as it is.
     const std::string copy = folder + "KvMirelFx.wac";
     library = GetModuleHandleA(copy.c_str());
     if (library == nullptr) {
@@ -55,6 +60,21 @@ void EditorFixture::TearDown() {
     skins.clear();
     RemoveMinimizedValue();
     Pump();
+    // The process goes on as SetUp found it: the plug-in finds the library by its name,
+    // so a later test that is not an editor test would otherwise open a complete editor
+    // from this copy, with its tray icon, its refresh thread and the engine's
+    // notifications, outside this fixture's lock. The classes go with the copy.
+    EditorSetResourceModule(nullptr);
+    if (library != nullptr) {
+        UnregisterClassA(EDITOR_FRAME_CLASS, library);
+        UnregisterClassA("KVCONTROL", library);
+        FreeLibrary(library);
+        library = nullptr;
+    }
+    if (hadInstallFolder_) {
+        SetInstallFolderValue(&installFolder_);
+        hadInstallFolder_ = false;
+    }
     if (lock_ != nullptr) {
         ReleaseMutex(lock_);
         CloseHandle(lock_);

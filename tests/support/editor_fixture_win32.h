@@ -110,6 +110,8 @@ protected:
 
 private:
     HANDLE lock_ = nullptr;
+    bool hadInstallFolder_ = false;
+    std::string installFolder_;
     std::thread feeder_;
     std::atomic<bool> feeding{false};
     std::atomic<bool> feederDone{true};

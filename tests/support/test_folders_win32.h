@@ -1,10 +1,13 @@
-// Folders of the Wine tests: the test executable's own folder (the build tree), and
-// emptying a scratch folder of its files.
+// Folders of the Wine tests: the test executable's own folder (the build tree),
+// emptying a scratch folder of its files, and the installer's value that names the
+// installation folder.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+#include "settings/registry_settings.h"
 
 // The folder of the running executable, with its separator.
 inline std::string ExecutableFolder() {
@@ -28,4 +31,38 @@ inline void RemoveFolderFiles(const std::string& folder) {
         }
     } while (FindNextFileA(h, &found));
     FindClose(h);
+}
+
+// Points the installer's "Inno Setup: App Path" value at folder, or removes the value
+// for null. True when the registry took it.
+inline bool SetInstallFolderValue(const std::string* folder) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_REGISTRY_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LONG r = folder != nullptr
+                       ? RegSetValueExA(key, APP_PATH_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+                                        DWORD(folder->size() + 1))
+                       : RegDeleteValueA(key, APP_PATH_VALUE);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS || (folder == nullptr && r == ERROR_FILE_NOT_FOUND);
+}
+
+// The installer's value, when there is one.
+inline bool ReadInstallFolderValue(std::string* folder) {
+    char value[MAX_PATH] = {};
+    DWORD size = sizeof(value) - 1;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_REGISTRY_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD type = 0;
+    const LONG r = RegQueryValueExA(key, APP_PATH_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS || type != REG_SZ) {
+        return false;
+    }
+    *folder = value;
+    return true;
 }

@@ -412,14 +412,22 @@ bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float
     // gain: the quick bounds decide the rest.
     const float threshold = threshold_;
     const __m128 thresholds = _mm_set1_ps(threshold);
-    // The scan stops at the first envelope at or above the threshold.
+    // The scan stops at the first sixteen frames with an envelope at or above the
+    // threshold.
     int above = 0;
     uint32_t i = 0;
+    for (; i + 16 <= n && above == 0; i += 16) {
+        const __m128 m01 = _mm_or_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i), thresholds),
+                                     _mm_cmpge_ps(_mm_load_ps(envelopes + i + 4), thresholds));
+        const __m128 m23 = _mm_or_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i + 8), thresholds),
+                                     _mm_cmpge_ps(_mm_load_ps(envelopes + i + 12), thresholds));
+        above = _mm_movemask_ps(_mm_or_ps(m01, m23));
+    }
     for (; i + 4 <= n && above == 0; i += 4) {
-        above |= _mm_movemask_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i), thresholds));
+        above = _mm_movemask_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i), thresholds));
     }
     for (; i < n && above == 0; ++i) {
-        above |= envelopes[i] >= threshold ? 1 : 0;
+        above = envelopes[i] >= threshold ? 1 : 0;
     }
     if (above == 0) {
         return false;  // bases and bounds left as they were: every target is 1

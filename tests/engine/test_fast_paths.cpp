@@ -277,6 +277,32 @@ TEST(FastPaths, DynamicsInPassesMatchesSampleBySampleSteps) {
     }
 }
 
+// A quiet signal with one frame whose envelope lies just above the threshold, at every
+// position of a block of three pieces and then some: the pieces that contain only that
+// frame must take the gain's path, and the gain must fall a little there.
+TEST(FastPaths, DynamicsOneFrameAboveTheThresholdAtEveryPosition) {
+    const float threshold = 0.5f;
+    for (uint32_t n : {300u, 777u}) {
+        for (uint32_t at = 0; at < n; ++at) {
+            DynamicsProcessor fast;
+            straightforward::Dynamics reference;
+            fast.SetThreshold(static_cast<float>(20.0 * std::log10(threshold)));
+            fast.SetRatio(20.0f);
+            reference.Sync(fast);
+            std::vector<float> l(n, 0.25f), r(n, -0.25f);
+            // Below the threshold again after one frame: the envelope falls by 0.9984 per frame.
+            l[at] = fast.Threshold() * 1.0002f;
+            std::vector<float> rl = l, rr = r;
+            fast.Process(l.data(), r.data(), n, false);
+            reference.Process(rl.data(), rr.data(), n, false);
+            ASSERT_TRUE(SameBits(l.data(), rl.data(), n)) << "left, frame " << at << " of " << n;
+            ASSERT_TRUE(SameBits(r.data(), rr.data(), n)) << "right, frame " << at << " of " << n;
+            ASSERT_EQ(reference.gain, fast.Gain()) << "frame " << at << " of " << n;
+            ASSERT_LT(fast.Gain(), 1.0f) << "frame " << at << " of " << n;
+        }
+    }
+}
+
 TEST(FastPaths, LevelBinFromFloatBitsMatchesComparisonsAtEveryEdge) {
     const float* table = LevelBinTable();
     const float inf = std::numeric_limits<float>::infinity();

@@ -149,19 +149,29 @@ const GainPowTables& GetGainPowTables() {
     // Built once from the careful routines, so they hold the same values in every build.
     static const GainPowTables tables = [] {
         GainPowTables t{};
-        for (int j = 0; j < 128; ++j) {
-            const double c = 1.0 + j / 128.0;
-            double hi, lo;
-            LogDd(c, hi, lo);
-            t.logC[j] = hi + lo;
-            t.inverseC[j] = 1.0 / c;
-        }
         double ln2, ln2Lo;
         LogDd(2.0, ln2, ln2Lo);
-        for (int j = 0; j < 32; ++j) {
+        for (int j = 0; j < 128; ++j) {
+            const double c = 1.0 + j / 128.0;
+            // 1/c rounded up to a float: c r has at most 32 bits, so the test is exact.
+            float r = static_cast<float>(1.0 / c);
+            if (static_cast<double>(r) * c < 1.0) {
+                r = std::nextafter(r, 2.0f);
+            }
+            // -log2 r = -ln r / ln 2, divided in double-double.
+            double hi, lo;
+            LogDd(r, hi, lo);
+            const double q1 = hi / ln2;
+            double p, pe;
+            TwoProduct(q1, ln2, p, pe);
+            const double rest = (((hi - p) - pe) + lo - q1 * ln2Lo) / ln2;
+            t.log[j].inverse = r;
+            t.log[j].log2 = -(q1 + rest);
+        }
+        for (int j = 0; j < 64; ++j) {
             double yh, ye;
-            TwoProduct(ln2, j / 32.0, yh, ye);
-            ye += ln2Lo * (j / 32.0);
+            TwoProduct(ln2, j / 64.0, yh, ye);
+            ye += ln2Lo * (j / 64.0);
             double eh, el;
             int n;
             ExpDd(yh, ye, eh, el, n);
@@ -225,6 +235,77 @@ float GainPowCareful(float base, float exponent) {
     return RoundToFloat(eh * scale, el * scale);
 }
 
+namespace {
+
+// Two lanes of GainPowWith's quick path, operation for operation: `bases` are in the low
+// two floats of b. y = exponent log2(base) in each lane.
+inline __m128d QuickLogPair(const GainPowTables& q, __m128 b, uint32_t bits0, uint32_t bits1, __m128d exponent) {
+    using namespace gain_pow_constants;
+    const __m128i bits = _mm_castps_si128(b);
+    // The table entries by the bases' bits from memory: quicker than from the register.
+    const __m128d entry0 = _mm_load_pd(&q.log[(bits0 >> 16) & 0x7f].inverse);
+    const __m128d entry1 = _mm_load_pd(&q.log[(bits1 >> 16) & 0x7f].inverse);
+    const __m128d kd = _mm_cvtepi32_pd(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)));
+    const __m128d m = _mm_cvtps_pd(_mm_castsi128_ps(
+        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)), _mm_set1_epi32(0x3f800000))));
+    const __m128d u = _mm_sub_pd(_mm_mul_pd(m, _mm_unpacklo_pd(entry0, entry1)), _mm_set1_pd(1.0));
+    const __m128d u2 = _mm_mul_pd(u, u);
+    const __m128d u3 = _mm_mul_pd(u2, u);
+    const __m128d u4 = _mm_mul_pd(u2, u2);
+    const __m128d low = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(LOG_1), u), _mm_mul_pd(_mm_set1_pd(LOG_2), u2)),
+                                   _mm_mul_pd(_mm_set1_pd(LOG_3), u3));
+    const __m128d high = _mm_add_pd(_mm_add_pd(_mm_set1_pd(LOG_4), _mm_mul_pd(_mm_set1_pd(LOG_5), u)),
+                                    _mm_mul_pd(_mm_set1_pd(LOG_6), u2));
+    const __m128d l = _mm_add_pd(_mm_add_pd(kd, _mm_unpackhi_pd(entry0, entry1)),
+                                 _mm_add_pd(low, _mm_mul_pd(u4, high)));
+    return _mm_mul_pd(exponent, l);
+}
+
+// The rest of the quick path for two lanes: the powers rounded to float in the low two
+// floats of `result`, and a bit per lane in the return value that says the lane's
+// result stands.
+inline int QuickExpPair(const GainPowTables& q, __m128 b, __m128d y, __m128i margin, __m128i negativeMargin,
+                        __m128& result) {
+    using namespace gain_pow_constants;
+    const __m128d shifted = _mm_add_pd(y, _mm_set1_pd(ROUND_64));
+    const __m128i ni = _mm_castpd_si128(shifted);
+    const __m128d t = _mm_sub_pd(y, _mm_sub_pd(shifted, _mm_set1_pd(ROUND_64)));
+    const __m128d t2 = _mm_mul_pd(t, t);
+    const __m128d t3 = _mm_mul_pd(t2, t);
+    const __m128d e = _mm_add_pd(
+        _mm_add_pd(_mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(EXP_1), t)), _mm_mul_pd(_mm_set1_pd(EXP_2), t2)),
+        _mm_mul_pd(t3, _mm_add_pd(_mm_set1_pd(EXP_3), _mm_mul_pd(_mm_set1_pd(EXP_4), t))));
+    // 2^(n >> 6) from the low word of each lane; the shift drops the high word.
+    const __m128d scale =
+        _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(_mm_srai_epi32(ni, 6), _mm_set1_epi32(1023)), 52));
+    const __m128d exp2 = _mm_loadh_pd(_mm_load_sd(&q.exp2[_mm_cvtsi128_si32(ni) & 63]),
+                                      &q.exp2[_mm_cvtsi128_si32(_mm_srli_si128(ni, 8)) & 63]);
+    const __m128d p = _mm_mul_pd(e, _mm_mul_pd(exp2, scale));
+    // p's low 29 fraction bits in eighths, less the halfway point, in the high word of
+    // each lane, against the margin in every word.
+    const __m128i fromHalf = _mm_xor_si128(_mm_slli_epi64(_mm_castpd_si128(p), 35), _mm_set1_epi32(INT32_MIN));
+    const __m128i far = _mm_or_si128(_mm_cmpgt_epi32(fromHalf, margin), _mm_cmpgt_epi32(negativeMargin, fromHalf));
+    // The base at least 1 and finite, and y in range.
+    const __m128d inRange = _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), y), _mm_set1_pd(QUICK_Y_LIMIT));
+    const int valid = _mm_movemask_ps(
+        _mm_and_ps(_mm_cmpge_ps(b, _mm_set1_ps(1.0f)), _mm_cmple_ps(b, _mm_set1_ps(std::numeric_limits<float>::max()))));
+    result = _mm_cvtpd_ps(p);
+    return _mm_movemask_pd(_mm_and_pd(_mm_castsi128_pd(far), inRange)) & valid;
+}
+
+// The lanes of a pair whose quick result does not stand, the careful way; out of line,
+// so that the quick loop keeps its registers.
+__attribute__((noinline)) void FinishPair(const float* bases, float exponent, float* out, __m128 result,
+                                          int decided, uint32_t lanes) {
+    alignas(16) float quick[4];
+    _mm_store_ps(quick, result);
+    for (uint32_t lane = 0; lane < lanes; ++lane) {
+        out[lane] = (decided >> lane) & 1 ? quick[lane] : GainPowCareful(bases[lane], exponent);
+    }
+}
+
+}  // namespace
+
 void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, float* out, uint32_t n) {
     if (!(AbsFloat(exponent) < 1e4f && exponent != 0.0f)) {
         for (uint32_t i = 0; i < n; ++i) {
@@ -232,108 +313,36 @@ void GainPowBlock(const GainPowTables& q, const float* bases, float exponent, fl
         }
         return;
     }
-    // The constants and every operation of GainPowWith, lane by lane. The logarithm and
-    // the exponential run as two loops over up to PIECE bases, so that each loop's chain
-    // of dependent steps is short and many bases are under way at once.
-    constexpr uint32_t PIECE = 128;
-    const __m128d one = _mm_set1_pd(1.0);
     const __m128d e = _mm_set1_pd(static_cast<double>(exponent));
-    const __m128 oneF = _mm_set1_ps(1.0f);
-    const __m128 highestF = _mm_set1_ps(std::numeric_limits<float>::max());
-    const __m128 zeroF = _mm_setzero_ps();
-    const __m128d signMask = _mm_set1_pd(-0.0);
-    alignas(16) double ys[PIECE];
-    const uint32_t pairs = n / 2;
-    for (uint32_t first = 0; first < pairs; first += PIECE / 2) {
-        const uint32_t last = pairs - first < PIECE / 2 ? pairs : first + PIECE / 2;
-        for (uint32_t pair = first; pair < last; ++pair) {
-            const __m128 b = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(bases + 2 * pair));
-            const __m128i bits = _mm_castps_si128(b);
-            const __m128i ji = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x7f));
-            const int j0 = _mm_cvtsi128_si32(ji);
-            const int j1 = _mm_cvtsi128_si32(_mm_srli_si128(ji, 4));
-            const __m128d kd = _mm_cvtepi32_pd(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)));
-            const __m128i mBits = _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)),
-                                               _mm_set1_epi32(0x3f800000));
-            const __m128d m = _mm_cvtps_pd(_mm_castsi128_ps(mBits));
-            const __m128d c = _mm_add_pd(one, _mm_mul_pd(_mm_cvtepi32_pd(ji), _mm_set1_pd(1.0 / 128.0)));
-            const __m128d inverseC = _mm_loadh_pd(_mm_load_sd(&q.inverseC[j0]), &q.inverseC[j1]);
-            const __m128d logC = _mm_loadh_pd(_mm_load_sd(&q.logC[j0]), &q.logC[j1]);
-            const __m128d u = _mm_mul_pd(_mm_sub_pd(m, c), inverseC);
-            const __m128d u2 = _mm_mul_pd(u, u);
-            const __m128d p01 = _mm_sub_pd(one, _mm_mul_pd(_mm_set1_pd(0.5), u));
-            const __m128d p23 = _mm_sub_pd(_mm_set1_pd(1.0 / 3.0), _mm_mul_pd(_mm_set1_pd(0.25), u));
-            const __m128d p45 = _mm_sub_pd(_mm_set1_pd(0.2), _mm_mul_pd(_mm_set1_pd(1.0 / 6.0), u));
-            const __m128d series = _mm_mul_pd(
-                u, _mm_add_pd(_mm_add_pd(p01, _mm_mul_pd(u2, p23)),
-                              _mm_mul_pd(_mm_mul_pd(u2, u2),
-                                         _mm_add_pd(p45, _mm_mul_pd(u2, _mm_set1_pd(1.0 / 7.0))))));
-            const __m128d ln = _mm_add_pd(_mm_add_pd(_mm_mul_pd(kd, _mm_set1_pd(LN2_HI)), logC),
-                                          _mm_add_pd(_mm_mul_pd(kd, _mm_set1_pd(LN2_LO)), series));
-            _mm_store_pd(ys + 2 * (pair - first), _mm_mul_pd(e, ln));
-        }
-        for (uint32_t pair = first; pair < last; ++pair) {
-            const uint32_t i = 2 * pair;
-            const __m128 b = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(bases + i));
-            const __m128d y = _mm_load_pd(ys + 2 * (pair - first));
-            const __m128d shifted =
-                _mm_add_pd(_mm_mul_pd(y, _mm_set1_pd(SCALE)), _mm_set1_pd(ROUND_MAGIC));
-            const __m128i ni = _mm_castpd_si128(shifted);
-            const __m128d nd = _mm_sub_pd(shifted, _mm_set1_pd(ROUND_MAGIC));
-            const __m128d t = _mm_sub_pd(_mm_sub_pd(y, _mm_mul_pd(nd, _mm_set1_pd(LN2_32_HI))),
-                                         _mm_mul_pd(nd, _mm_set1_pd(LN2_32_LO)));
-            const __m128d t2 = _mm_mul_pd(t, t);
-            const __m128d e01 = _mm_add_pd(one, t);
-            const __m128d e23 = _mm_add_pd(_mm_set1_pd(0.5), _mm_mul_pd(t, _mm_set1_pd(1.0 / 6.0)));
-            const __m128d e45 =
-                _mm_add_pd(_mm_set1_pd(1.0 / 24.0), _mm_mul_pd(t, _mm_set1_pd(1.0 / 120.0)));
-            const __m128d ex = _mm_add_pd(
-                e01, _mm_mul_pd(t2, _mm_add_pd(e23, _mm_mul_pd(t2, _mm_add_pd(e45, _mm_mul_pd(
-                                                                               t2, _mm_set1_pd(1.0 / 720.0)))))));
-            // 2^(n >> 5) from the low word of each lane; the shift drops the high word.
-            const __m128d scale = _mm_castsi128_pd(
-                _mm_slli_epi64(_mm_add_epi32(_mm_srai_epi32(ni, 5), _mm_set1_epi32(1023)), 52));
-            const int n0 = _mm_cvtsi128_si32(ni) & 31;
-            const int n1 = _mm_cvtsi128_si32(_mm_srli_si128(ni, 8)) & 31;
-            const __m128d exp2 = _mm_loadh_pd(_mm_load_sd(&q.exp2[n0]), &q.exp2[n1]);
-            const __m128d p = _mm_mul_pd(_mm_mul_pd(ex, exp2), scale);
-            const __m128d absY = _mm_andnot_pd(signMask, y);
-            const __m128d margin =
-                _mm_mul_pd(p, _mm_add_pd(_mm_mul_pd(absY, _mm_set1_pd(4e-15)), _mm_set1_pd(2e-15)));
-            const __m128 f = _mm_cvtpd_ps(p);
-            const __m128i fBits = _mm_castps_si128(f);
-            const __m128d up = _mm_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(fBits, _mm_set1_epi32(1))));
-            const __m128d down = _mm_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(fBits, _mm_set1_epi32(1))));
-            const __m128d back = _mm_cvtps_pd(f);
-            const __m128d half = _mm_set1_pd(0.5);
-            const __m128d fromUp =
-                _mm_andnot_pd(signMask, _mm_sub_pd(p, _mm_mul_pd(_mm_add_pd(back, up), half)));
-            const __m128d fromDown =
-                _mm_andnot_pd(signMask, _mm_sub_pd(p, _mm_mul_pd(_mm_add_pd(back, down), half)));
-            // The base above 1 and finite, y in range, the float positive and finite, and
-            // no halfway point within the margin: else the careful way.
-            const __m128d clear = _mm_and_pd(
-                _mm_and_pd(_mm_cmpgt_pd(fromUp, margin), _mm_cmpgt_pd(fromDown, margin)),
-                _mm_and_pd(_mm_cmpgt_pd(y, _mm_set1_pd(-100.0)), _mm_cmplt_pd(y, _mm_set1_pd(88.0))));
-            const __m128 valid = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(b, oneF), _mm_cmple_ps(b, highestF)),
-                                            _mm_and_ps(_mm_cmpgt_ps(f, zeroF), _mm_cmplt_ps(f, highestF)));
-            // A base of exactly 1 gives 1 (the careful result) in its lane.
-            const __m128 unit = _mm_cmpeq_ps(b, oneF);
-            const __m128 result = _mm_or_ps(_mm_and_ps(unit, oneF), _mm_andnot_ps(unit, f));
-            const int decided = (_mm_movemask_pd(clear) & _mm_movemask_ps(valid)) | (_mm_movemask_ps(unit) & 3);
-            if (decided == 3) {
-                _mm_storel_pi(reinterpret_cast<__m64*>(out + i), result);
-                continue;
-            }
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, result);
-            for (uint32_t lane = 0; lane < 2; ++lane) {
-                out[i + lane] = (decided >> lane) & 1 ? lanes[lane] : GainPowCareful(bases[i + lane], exponent);
-            }
+    const int32_t margin = GainPowMargin(exponent);
+    const __m128i margins = _mm_set1_epi32(margin);
+    const __m128i negativeMargins = _mm_set1_epi32(-margin);
+    uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128 b = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(bases + i));
+        uint32_t bits0, bits1;
+        std::memcpy(&bits0, bases + i, sizeof(bits0));
+        std::memcpy(&bits1, bases + i + 1, sizeof(bits1));
+        __m128 result;
+        const int decided = QuickExpPair(q, b, QuickLogPair(q, b, bits0, bits1, e), margins, negativeMargins, result);
+        if (decided == 3) {
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + i), result);
+        } else {
+            FinishPair(bases + i, exponent, out + i, result, decided, 2);
         }
     }
-    if (n % 2 != 0) {
-        out[n - 1] = bases[n - 1] == 1.0f ? 1.0f : GainPowWith(q, bases[n - 1], exponent);
+    if (i < n) {
+        // The last base alone in the low lane; the other lane's result is not used.
+        const __m128 b = _mm_load_ss(bases + i);
+        uint32_t bits0;
+        std::memcpy(&bits0, bases + i, sizeof(bits0));
+        __m128 result;
+        const int decided = QuickExpPair(q, b, QuickLogPair(q, b, bits0, 0, e), margins, negativeMargins, result);
+        if ((decided & 1) != 0) {
+            _mm_store_ss(out + i, result);
+        } else {
+            FinishPair(bases + i, exponent, out + i, result, decided, 1);
+        }
     }
 }
 

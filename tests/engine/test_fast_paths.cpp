@@ -564,6 +564,78 @@ TEST(FastPaths, GainPowLowerBoundLiesJustBelowEveryPowerOfItsGroup) {
     EXPECT_GT(close, 50000);
 }
 
+TEST(FastPaths, GainPowQuickPathMatchesTheCarefulOneOnRunsOfEveryFloat) {
+    // Runs of consecutive floats, passed in calls of 1 to 9 bases as the gain computer
+    // makes them, against the careful routine: just above 1 (y near 0), across steps of
+    // the quick logarithm's table (1 + 77/128, and 2 where the binade changes too), in
+    // binades of the bases the limiter sees, where y = exponent log2(base) crosses the
+    // ends of the quick range (+-32), and far beyond them.
+    std::mt19937 rng(59);
+    const GainPowTables& q = GetGainPowTables();
+    constexpr uint32_t RUN = 1u << 15;
+    std::vector<float> bases(RUN), out(RUN);
+    auto checkRun = [&](float around, float exponent) {
+        uint32_t first;
+        std::memcpy(&first, &around, sizeof(first));
+        first = first < 0x3f800000u + RUN / 2 ? 0x3f800000u : first - RUN / 2;
+        for (uint32_t i = 0; i < RUN; ++i) {
+            const uint32_t bits = first + i;
+            std::memcpy(&bases[i], &bits, sizeof(bits));
+        }
+        for (uint32_t i = 0; i < RUN;) {
+            const uint32_t n = std::min<uint32_t>(RUN - i, 1 + rng() % 9);
+            GainPowBlock(q, bases.data() + i, exponent, out.data() + i, n);
+            i += n;
+        }
+        for (uint32_t i = 0; i < RUN; ++i) {
+            const float expected = GainPowCareful(bases[i], exponent);
+            const float one = GainPowWith(q, bases[i], exponent);
+            ASSERT_TRUE(SameBits(&expected, &out[i], 1)) << bases[i] << " ^ " << exponent;
+            ASSERT_TRUE(SameBits(&expected, &one, 1)) << bases[i] << " ^ " << exponent;
+        }
+    };
+    for (float around : {1.0f, 1.0f + 77.0f / 128.0f, 2.0f, 2.7f, 11.0f, 1500.0f}) {
+        for (float exponent : {-0.95f, -0.5f, -1.0f / 3.0f, -0.05f, 0.5f}) {
+            checkRun(around, exponent);
+        }
+    }
+    checkRun(std::ldexp(1.0f, 32), -1.0f);
+    checkRun(std::ldexp(1.0f, 32), 1.0f);
+    checkRun(std::ldexp(1.0f, 64), -0.5f);
+    checkRun(std::ldexp(1.0f, 125), -1.0f);
+    // Powers within 1e-13 of a point halfway between two floats, where a quick path
+    // with too small a margin rounds the wrong way: a tenth of the error bound's share
+    // that does not grow with the exponent (the first four), none of the share that
+    // does (large exponents, bases near 1: the next three), and a power below 2^-126
+    // (a subnormal float) that a quick path taking results that small rounds the wrong
+    // way. The reference is long double, far more precise than their distance from
+    // the halfway point.
+    const struct {
+        float b, e;
+    } hard[] = {{0x1.621eb6p+0f, -0x1.99999ap-5f},
+                {0x1.046b68p+3f, -0x1.555554p-2f},
+                {0x1.266294p+3f, -0x1.99999ap-4f},
+                {0x1.dcffd8p+3f, -0x1.99999ap-5f},
+                {0x1.01c836p+0f, 0x1.10eb3p+11f},
+                {0x1.01fbb8p+0f, 0x1.8f303cp+9f},
+                {0x1.01cb6ap+0f, -0x1.1516fp+11f},
+                {0x1.06a1c2p+126f, -0x1.fff2e4p-1f}};
+    for (const auto& c : hard) {
+        const long double p = std::pow(static_cast<long double>(c.b), static_cast<long double>(c.e));
+        const float f = static_cast<float>(p);
+        const long double above = (static_cast<long double>(std::nextafter(f, 2.0f)) + f) / 2;
+        const long double below = (static_cast<long double>(std::nextafter(f, 0.0f)) + f) / 2;
+        ASSERT_GT(std::min(std::fabs(p - above), std::fabs(p - below)), p * 1e-18L) << c.b << " ^ " << c.e;
+        ASSERT_LT(std::min(std::fabs(p - above), std::fabs(p - below)), p * 1e-13L) << c.b << " ^ " << c.e;
+        float block[3];
+        const float run[3] = {2.0f, c.b, 1.5f};
+        GainPowBlock(q, run, c.e, block, 3);
+        EXPECT_EQ(fast_path::Bits(f), fast_path::Bits(GainPow(c.b, c.e))) << c.b << " ^ " << c.e;
+        EXPECT_EQ(fast_path::Bits(f), fast_path::Bits(block[1])) << c.b << " ^ " << c.e;
+        EXPECT_EQ(fast_path::Bits(f), fast_path::Bits(GainPowCareful(c.b, c.e))) << c.b << " ^ " << c.e;
+    }
+}
+
 // ---- widener ----
 
 TEST(FastPaths, WidenerInDoubleLanesMatchesChannelByChannelSections) {

@@ -412,13 +412,22 @@ bool DynamicsProcessor::WorkOutTargets(const float* envelopes, uint32_t n, float
     // gain: the quick bounds decide the rest.
     const float threshold = threshold_;
     const __m128 thresholds = _mm_set1_ps(threshold);
+    // The scan stops at the first sixteen frames with an envelope at or above the
+    // threshold.
     int above = 0;
     uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        above |= _mm_movemask_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i), thresholds));
+    for (; i + 16 <= n && above == 0; i += 16) {
+        const __m128 m01 = _mm_or_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i), thresholds),
+                                     _mm_cmpge_ps(_mm_load_ps(envelopes + i + 4), thresholds));
+        const __m128 m23 = _mm_or_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i + 8), thresholds),
+                                     _mm_cmpge_ps(_mm_load_ps(envelopes + i + 12), thresholds));
+        above = _mm_movemask_ps(_mm_or_ps(m01, m23));
     }
-    for (; i < n; ++i) {
-        above |= envelopes[i] >= threshold ? 1 : 0;
+    for (; i + 4 <= n && above == 0; i += 4) {
+        above = _mm_movemask_ps(_mm_cmpge_ps(_mm_load_ps(envelopes + i), thresholds));
+    }
+    for (; i < n && above == 0; ++i) {
+        above = envelopes[i] >= threshold ? 1 : 0;
     }
     if (above == 0) {
         return false;  // bases and bounds left as they were: every target is 1
@@ -498,10 +507,11 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* b
     // The next piece is never longer than this one: its envelope runs in the same loop.
     for (uint32_t i = 0; i < n; ++i) {
         // Falls toward the target, but recovers toward 1. Where the bound shows that the
-        // target cannot lie below the gain, the gain recovers without it; a branch, as
-        // the gain stays on one side of its targets for many frames. Else the powers of
-        // a short run of frames from here are worked out, and both arms are worked out
-        // and the comparison picks one, so it stays off the recurrence's path.
+        // target cannot lie below the gain, the gain recovers without it. Else the powers
+        // of a short run of frames from here are worked out, and the target decides.
+        // Branches, not selects: the gain stays on one side of its targets for many
+        // frames, and a predicted branch leaves only the arm's three steps on the
+        // recurrence's path.
         if (lows[i / 4] >= _mm_cvtss_f32(g)) {
             g = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
         } else {
@@ -510,10 +520,11 @@ void DynamicsProcessor::ApplyGain(float* a, float* b, uint32_t n, const float* b
                 GainPowBlock(tables, bases + i, exponent, targets + i, ready - i);
             }
             const __m128 target = _mm_load_ss(targets + i);
-            const __m128 falls = _mm_cmplt_ss(target, g);
-            const __m128 toward = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
-            const __m128 back = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
-            g = _mm_or_ps(_mm_and_ps(falls, toward), _mm_andnot_ps(falls, back));
+            if (_mm_cvtss_f32(target) < _mm_cvtss_f32(g)) {
+                g = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, target), attack), target);
+            } else {
+                g = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, one), release), one);
+            }
         }
         const float m = outputGain * _mm_cvtss_f32(g);
         if (!SoftClip) {

@@ -238,7 +238,13 @@ TEST(FastPaths, DynamicsInPassesMatchesSampleBySampleSteps) {
                 // coefficient is infinite: the gain turns NaN, even from a steady 1.
                 fast.SetRelease(unit == 5 && g() % 3 == 0 ? -1e-7f : LogUniform(g, 0.1f, 5000.0f));
                 break;
-            case 4: fast.SetAttack(LogUniform(g, 0.01f, 500.0f)); break;
+            case 4: {
+                // Now and then an attack coefficient at its ends and beyond: 0 (the gain
+                // jumps to the target), 1 (it never falls), above 1, infinite.
+                const float extremes[] = {1e-6f, 1e12f, -1e3f, -1e-7f};
+                fast.SetAttack(g() % 4 == 0 ? extremes[g() % 4] : LogUniform(g, 0.01f, 500.0f));
+                break;
+            }
             case 5: fast.SetLookahead(static_cast<int32_t>(g() % 600) - 50); break;
             case 6: {
                 const float db = g() % 2 ? 0.0f : Uniform(g, -10.0f, 30.0f);
@@ -268,6 +274,32 @@ TEST(FastPaths, DynamicsInPassesMatchesSampleBySampleSteps) {
             [&](float* l, float* r, uint32_t n) { fast.Process(l, r, n, measureOnly); },
             [&](float* l, float* r, uint32_t n) { reference.Process(l, r, n, measureOnly); }, set);
         EXPECT_EQ(0, std::memcmp(fast.GetHistogram()->counts, reference.counts, sizeof(reference.counts)));
+    }
+}
+
+// A quiet signal with one frame whose envelope lies just above the threshold, at every
+// position of a block of three pieces and then some: the pieces that contain only that
+// frame must take the gain's path, and the gain must fall a little there.
+TEST(FastPaths, DynamicsOneFrameAboveTheThresholdAtEveryPosition) {
+    const float threshold = 0.5f;
+    for (uint32_t n : {300u, 777u}) {
+        for (uint32_t at = 0; at < n; ++at) {
+            DynamicsProcessor fast;
+            straightforward::Dynamics reference;
+            fast.SetThreshold(static_cast<float>(20.0 * std::log10(threshold)));
+            fast.SetRatio(20.0f);
+            reference.Sync(fast);
+            std::vector<float> l(n, 0.25f), r(n, -0.25f);
+            // Below the threshold again after one frame: the envelope falls by 0.9984 per frame.
+            l[at] = fast.Threshold() * 1.0002f;
+            std::vector<float> rl = l, rr = r;
+            fast.Process(l.data(), r.data(), n, false);
+            reference.Process(rl.data(), rr.data(), n, false);
+            ASSERT_TRUE(SameBits(l.data(), rl.data(), n)) << "left, frame " << at << " of " << n;
+            ASSERT_TRUE(SameBits(r.data(), rr.data(), n)) << "right, frame " << at << " of " << n;
+            ASSERT_EQ(reference.gain, fast.Gain()) << "frame " << at << " of " << n;
+            ASSERT_LT(fast.Gain(), 1.0f) << "frame " << at << " of " << n;
+        }
     }
 }
 

@@ -128,34 +128,45 @@ int32_t ParametricEq::ProcessChannel(float* buf, int32_t n, float* scratch, uint
 
 namespace {
 
-// Two bands' sections for both channels: lanes 0 and 1 hold the first band's left and
-// right, lanes 2 and 3 the second band's. The second band runs one frame behind the
-// first, so that a step feeds it the first band's output of the step before. The
-// coefficients (b0, b1, b2, a1, a2) are passed to each step.
-struct SectionPair {
-    __m128 m0, m1;
+// Two bands' sections for both channels: lanes 0 and 1 hold one band's left and right,
+// lanes 2 and 3 another band's. The coefficients (b0, b1, b2, a1, a2) are passed to each
+// step.
+// The 32-bit build, with eight vector registers, keeps each pair's second memory value
+// in memory that every step reads again, beside the coefficients: it is added in only
+// at the end of the next step's chain, which its store and load outlast, and its
+// register goes to the chains. The 64-bit build has the registers, and there the store
+// and the load would lengthen the chain.
+constexpr bool SECOND_MEMORY_IN_MEMORY = sizeof(void*) == 4;
 
-    // Also writes the coefficients b0, b1, b2, a1, a2 to c.
-    void Load(const NspIirState* states, uint32_t first, __m128* c) {
-        const NspIirSection& l0 = states[first].sections[0];
-        const NspIirSection& r0 = states[EQ_BAND_COUNT + first].sections[0];
-        const NspIirSection& l1 = states[first + 1].sections[0];
-        const NspIirSection& r1 = states[EQ_BAND_COUNT + first + 1].sections[0];
+struct SectionPair {
+    __m128 m0;
+    __m128 secondValue;   // the second memory value in the 64-bit build
+    __m128* secondHome;   // where the 32-bit build keeps it
+
+    __m128& m1() { return SECOND_MEMORY_IN_MEMORY ? *secondHome : secondValue; }
+
+    // The bands `low` (lanes 0 and 1) and `high` (lanes 2 and 3); also writes their
+    // coefficients b0, b1, b2, a1, a2 to c.
+    void Load(const NspIirState* states, uint32_t low, uint32_t high, __m128* c) {
+        const NspIirSection& l0 = states[low].sections[0];
+        const NspIirSection& r0 = states[EQ_BAND_COUNT + low].sections[0];
+        const NspIirSection& l1 = states[high].sections[0];
+        const NspIirSection& r1 = states[EQ_BAND_COUNT + high].sections[0];
         c[0] = _mm_setr_ps(l0.b0, r0.b0, l1.b0, r1.b0);
         c[1] = _mm_setr_ps(l0.b1, r0.b1, l1.b1, r1.b1);
         c[2] = _mm_setr_ps(l0.b2, r0.b2, l1.b2, r1.b2);
         c[3] = _mm_setr_ps(l0.a1, r0.a1, l1.a1, r1.a1);
         c[4] = _mm_setr_ps(l0.a2, r0.a2, l1.a2, r1.a2);
         m0 = _mm_setr_ps(l0.mem[0], r0.mem[0], l1.mem[0], r1.mem[0]);
-        m1 = _mm_setr_ps(l0.mem[1], r0.mem[1], l1.mem[1], r1.mem[1]);
+        m1() = _mm_setr_ps(l0.mem[1], r0.mem[1], l1.mem[1], r1.mem[1]);
     }
-    void Store(NspIirState* states, uint32_t first) const {
+    void Store(NspIirState* states, uint32_t low, uint32_t high) {
         float v0[4], v1[4];
         _mm_storeu_ps(v0, m0);
-        _mm_storeu_ps(v1, m1);
-        NspIirSection* sections[4] = {&states[first].sections[0], &states[EQ_BAND_COUNT + first].sections[0],
-                                      &states[first + 1].sections[0],
-                                      &states[EQ_BAND_COUNT + first + 1].sections[0]};
+        _mm_storeu_ps(v1, m1());
+        NspIirSection* sections[4] = {&states[low].sections[0], &states[EQ_BAND_COUNT + low].sections[0],
+                                      &states[high].sections[0],
+                                      &states[EQ_BAND_COUNT + high].sections[0]};
         for (int k = 0; k < 4; ++k) {
             sections[k]->mem[0] = v0[k];
             sections[k]->mem[1] = v1[k];
@@ -165,27 +176,24 @@ struct SectionPair {
     // y = b0 x + m0; m0 = (b1 x - a1 y) + m1; m1 = b2 x - a2 y.
     __m128 Step(__m128 x, const __m128* c) {
         const __m128 y = _mm_add_ps(_mm_mul_ps(c[0], x), m0);
-        m0 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c[1], x), _mm_mul_ps(c[3], y)), m1);
-        m1 = _mm_sub_ps(_mm_mul_ps(c[2], x), _mm_mul_ps(c[4], y));
+        m0 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c[1], x), _mm_mul_ps(c[3], y)), m1());
+        m1() = _mm_sub_ps(_mm_mul_ps(c[2], x), _mm_mul_ps(c[4], y));
         return y;
     }
     // The same where `live` is set; the other lanes' memory stays as it is.
     __m128 Step(__m128 x, const __m128* c, __m128 live) {
-        const __m128 old0 = m0, old1 = m1;
+        const __m128 old0 = m0, old1 = m1();
         const __m128 y = Step(x, c);
         m0 = _mm_or_ps(_mm_and_ps(live, m0), _mm_andnot_ps(live, old0));
-        m1 = _mm_or_ps(_mm_and_ps(live, m1), _mm_andnot_ps(live, old1));
+        m1() = _mm_or_ps(_mm_and_ps(live, m1()), _mm_andnot_ps(live, old1));
         return y;
     }
 };
 
-// The input of the four bands at one step, from the input frame (lanes 0 and 1 of
-// `in`) and the outputs of the step before: band k + 1 takes band k's output.
-inline __m128 FirstInput(__m128 in, __m128 yFirst) {
-    return _mm_shuffle_ps(in, yFirst, _MM_SHUFFLE(1, 0, 1, 0));
-}
-inline __m128 SecondInput(__m128 yFirst, __m128 ySecond) {
-    return _mm_shuffle_ps(yFirst, ySecond, _MM_SHUFFLE(1, 0, 3, 2));
+// The input of bands 0 and 2 at one step: the input frame (lanes 0 and 1 of `in`) and
+// band 1's output of the step before (lanes 0 and 1 of `yOdd`).
+inline __m128 EvenInput(__m128 in, __m128 yOdd) {
+    return _mm_shuffle_ps(in, yOdd, _MM_SHUFFLE(1, 0, 1, 0));
 }
 
 // All ones when frame i lies inside 0..n-1.
@@ -210,34 +218,43 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
         }
     }
     // The bands as a pipeline: at step s band k works on frame s - k, so that each step
-    // has all four bands' work ready at once, two bands in each of two vectors. Every
-    // lane does the arithmetic of its band and channel in the per-sample order; only the
-    // steps at both ends, where some band has no frame, keep those bands' memory.
-    SectionPair first, second;  // bands 0 and 1, bands 2 and 3
-    // The coefficients in an array read through pointers, which the compiler keeps in
-    // memory and reads as operands of the multiplies: the pairs' memory and outputs then
-    // have the registers. With the coefficients in registers, the x86-64 build kept those
-    // on the stack between rounds of the loop, a store and a load in each feedback chain.
-    alignas(16) __m128 c[10];
-    const __m128* c0 = c;
-    const __m128* c1 = c + 5;
-    first.Load(&states_[0][0], 0, c);
-    second.Load(&states_[0][0], 2, c + 5);
-    __m128 yFirst = _mm_setzero_ps();
-    __m128 ySecond = _mm_setzero_ps();
+    // has all four bands' work ready at once. Bands 0 and 2 share one vector and bands 1
+    // and 3 the other, so that the odd bands take the even vector's outputs of the step
+    // before as they stand, lane for lane, and only the even bands' input is shuffled
+    // together. Every lane does the arithmetic of its band and channel in the per-sample
+    // order; only the steps at both ends, where some band has no frame, keep those
+    // bands' memory.
+    SectionPair even, odd;  // bands 0 and 2, bands 1 and 3
+    // The coefficients in an array that each step reads again (see `reread`), as
+    // operands of the multiplies: the pairs' memory and outputs then have the registers.
+    // Held in registers, the coefficients crowd the memory values onto the stack, a
+    // store and a load in a feedback chain (eight registers in the 32-bit build).
+    // After them, the 32-bit build's second memory values.
+    alignas(16) __m128 c[12];
+    const __m128* cEven = c;
+    const __m128* cOdd = c + 5;
+    even.secondHome = c + 10;
+    odd.secondHome = c + 11;
+    even.Load(&states_[0][0], 0, 2, c);
+    odd.Load(&states_[0][0], 1, 3, c + 5);
+    __m128 yEven = _mm_setzero_ps();
+    __m128 yOdd = _mm_setzero_ps();
+    // Says the coefficients may have changed, so that each step reads them where it uses
+    // them.
+    auto reread = [&]() __attribute__((always_inline)) { __asm__ volatile("" : : "r"(c) : "memory"); };
     // One step on its own, where a band with no frame keeps its memory: the first steps,
     // the last frames and the drain at the end.
     auto maskedStep = [&](int32_t step) __attribute__((always_inline)) {
         const __m128 in = step < n ? _mm_setr_ps(left[step], right[step], 0.0f, 0.0f) : _mm_setzero_ps();
         const int32_t k0 = LiveMask(step, n), k1 = LiveMask(step - 1, n);
         const int32_t k2 = LiveMask(step - 2, n), k3 = LiveMask(step - 3, n);
-        const __m128 x0 = FirstInput(in, yFirst);
-        const __m128 x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(x0, c0, _mm_castsi128_ps(_mm_setr_epi32(k0, k0, k1, k1)));
-        ySecond = second.Step(x1, c1, _mm_castsi128_ps(_mm_setr_epi32(k2, k2, k3, k3)));
+        const __m128 xOdd = yEven;
+        const __m128 xEven = EvenInput(in, yOdd);
+        yEven = even.Step(xEven, cEven, _mm_castsi128_ps(_mm_setr_epi32(k0, k0, k2, k2)));
+        yOdd = odd.Step(xOdd, cOdd, _mm_castsi128_ps(_mm_setr_epi32(k1, k1, k3, k3)));
         if (k3 != 0) {
-            _mm_store_ss(left + step - 3, _mm_movehl_ps(ySecond, ySecond));
-            _mm_store_ss(right + step - 3, _mm_shuffle_ps(ySecond, ySecond, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_store_ss(left + step - 3, _mm_movehl_ps(yOdd, yOdd));
+            _mm_store_ss(right + step - 3, _mm_shuffle_ps(yOdd, yOdd, _MM_SHUFFLE(3, 3, 3, 3)));
         }
     };
     int32_t step = 0;
@@ -251,29 +268,34 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
         const __m128 r4 = _mm_loadu_ps(right + step);
         const __m128 lo = _mm_unpacklo_ps(l4, r4);  // l0 r0 l1 r1
         const __m128 hi = _mm_unpackhi_ps(l4, r4);  // l2 r2 l3 r3
-        __m128 x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(FirstInput(lo, yFirst), c0);
-        const __m128 y0 = ySecond = second.Step(x1, c1);
-        x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(_mm_shuffle_ps(lo, yFirst, _MM_SHUFFLE(1, 0, 3, 2)), c0);
-        const __m128 y1 = ySecond = second.Step(x1, c1);
-        x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(FirstInput(hi, yFirst), c0);
-        const __m128 y2 = ySecond = second.Step(x1, c1);
-        x1 = SecondInput(yFirst, ySecond);
-        yFirst = first.Step(_mm_shuffle_ps(hi, yFirst, _MM_SHUFFLE(1, 0, 3, 2)), c0);
-        const __m128 y3 = ySecond = second.Step(x1, c1);
-        const __m128 out01 = _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(3, 2, 3, 2));  // l r l r
-        const __m128 out23 = _mm_shuffle_ps(y2, y3, _MM_SHUFFLE(3, 2, 3, 2));
-        _mm_storeu_ps(left + step - 3, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + step - 3, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(3, 1, 3, 1)));
+        __m128 x = yEven;
+        reread();
+        yEven = even.Step(EvenInput(lo, yOdd), cEven);
+        const __m128 y0 = yOdd = odd.Step(x, cOdd);
+        x = yEven;
+        reread();
+        yEven = even.Step(_mm_shuffle_ps(lo, yOdd, _MM_SHUFFLE(1, 0, 3, 2)), cEven);
+        const __m128 y1 = yOdd = odd.Step(x, cOdd);
+        x = yEven;
+        reread();
+        yEven = even.Step(EvenInput(hi, yOdd), cEven);
+        const __m128 y2 = yOdd = odd.Step(x, cOdd);
+        x = yEven;
+        reread();
+        yEven = even.Step(_mm_shuffle_ps(hi, yOdd, _MM_SHUFFLE(1, 0, 3, 2)), cEven);
+        const __m128 y3 = yOdd = odd.Step(x, cOdd);
+        // Band 3's outputs (lanes 2 and 3) of frames step-3..step, left and right apart.
+        const __m128 out01 = _mm_unpackhi_ps(y0, y1);  // l r of frame -3 and -2: l l r r
+        const __m128 out23 = _mm_unpackhi_ps(y2, y3);
+        _mm_storeu_ps(left + step - 3, _mm_movelh_ps(out01, out23));
+        _mm_storeu_ps(right + step - 3, _mm_movehl_ps(out23, out01));
     }
     // The last frames in, and the pipeline drained.
     for (; step < n + 3; ++step) {
         maskedStep(step);
     }
-    first.Store(&states_[0][0], 0);
-    second.Store(&states_[0][0], 2);
+    even.Store(&states_[0][0], 0, 2);
+    odd.Store(&states_[0][0], 1, 3);
 }
 
 size_t FormatDspKitError(char* text, size_t size, const char* function, const char* file,

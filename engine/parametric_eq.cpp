@@ -228,8 +228,8 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
     // The coefficients in an array that each step reads again (see `reread`), as
     // operands of the multiplies: the pairs' memory and outputs then have the registers.
     // Held in registers, the coefficients crowd the memory values onto the stack, a
-    // store and a load in a feedback chain (eight registers in the 32-bit build).
-    // After them, the 32-bit build's second memory values.
+    // store and a load in a feedback chain. After them, the 32-bit build's second
+    // memory values.
     alignas(16) __m128 c[12];
     const __m128* cEven = c;
     const __m128* cOdd = c + 5;
@@ -239,8 +239,8 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
     odd.Load(&states_[0][0], 1, 3, c + 5);
     __m128 yEven = _mm_setzero_ps();
     __m128 yOdd = _mm_setzero_ps();
-    // Says the coefficients may have changed, so that each step reads them where it uses
-    // them.
+    // Says the array may have changed, so that each step reads the coefficients (and the
+    // 32-bit build's second memory values) where it uses them.
     auto reread = [&]() __attribute__((always_inline)) { __asm__ volatile("" : : "r"(c) : "memory"); };
     // One step on its own, where a band with no frame keeps its memory: the first steps,
     // the last frames and the drain at the end.
@@ -285,7 +285,7 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
         yEven = even.Step(_mm_shuffle_ps(hi, yOdd, _MM_SHUFFLE(1, 0, 3, 2)), cEven);
         const __m128 y3 = yOdd = odd.Step(x, cOdd);
         // Band 3's outputs (lanes 2 and 3) of frames step-3..step, left and right apart.
-        const __m128 out01 = _mm_unpackhi_ps(y0, y1);  // l r of frame -3 and -2: l l r r
+        const __m128 out01 = _mm_unpackhi_ps(y0, y1);  // frames -3, -2: l l r r
         const __m128 out23 = _mm_unpackhi_ps(y2, y3);
         _mm_storeu_ps(left + step - 3, _mm_movelh_ps(out01, out23));
         _mm_storeu_ps(right + step - 3, _mm_movehl_ps(out23, out01));

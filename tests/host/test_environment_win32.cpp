@@ -1,6 +1,7 @@
-// Every plug-in made by these tests under Wine opens a real editor, which reads and
-// writes the configuration file in the installation folder that the registry names,
-// and so does the harness's library. The registry and that folder are shared by every
+// Every plug-in made by these tests under Wine opens an editor (without its skins,
+// except in a test that gives it the library's resources, as the editor fixture does
+// and takes back when the test ends), which reads and writes the configuration file in
+// the installation folder that the registry names, and so does the harness's library. The registry and that folder are shared by every
 // test process of the Wine prefix, the editor tests among them, so each process of this
 // executable holds the editor tests' lock for its whole run and points the
 // installation folder at an empty folder of its own, emptied again before every test

@@ -261,6 +261,17 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
     for (; step < 3 && step < n; ++step) {
         maskedStep(step);
     }
+    // One step with every band live, on the first (lanes 0 and 1) or the second frame
+    // (lanes 2 and 3) of an input pair; returns the odd bands' outputs.
+    auto fullStep = [&](__m128 pair, bool second) __attribute__((always_inline)) {
+        const __m128 xOdd = yEven;
+        reread();
+        const __m128 xEven = second ? _mm_shuffle_ps(pair, yOdd, _MM_SHUFFLE(1, 0, 3, 2))
+                                    : EvenInput(pair, yOdd);
+        yEven = even.Step(xEven, cEven);
+        yOdd = odd.Step(xOdd, cOdd);
+        return yOdd;
+    };
     // Four steps a time: frames step..step+3 in, frames step-3..step out. The frames
     // written are all read already, so the block can be processed in place.
     for (; step + 4 <= n; step += 4) {
@@ -268,22 +279,10 @@ void ParametricEq::ProcessStereo(float* left, float* right, int32_t n) {
         const __m128 r4 = _mm_loadu_ps(right + step);
         const __m128 lo = _mm_unpacklo_ps(l4, r4);  // l0 r0 l1 r1
         const __m128 hi = _mm_unpackhi_ps(l4, r4);  // l2 r2 l3 r3
-        __m128 x = yEven;
-        reread();
-        yEven = even.Step(EvenInput(lo, yOdd), cEven);
-        const __m128 y0 = yOdd = odd.Step(x, cOdd);
-        x = yEven;
-        reread();
-        yEven = even.Step(_mm_shuffle_ps(lo, yOdd, _MM_SHUFFLE(1, 0, 3, 2)), cEven);
-        const __m128 y1 = yOdd = odd.Step(x, cOdd);
-        x = yEven;
-        reread();
-        yEven = even.Step(EvenInput(hi, yOdd), cEven);
-        const __m128 y2 = yOdd = odd.Step(x, cOdd);
-        x = yEven;
-        reread();
-        yEven = even.Step(_mm_shuffle_ps(hi, yOdd, _MM_SHUFFLE(1, 0, 3, 2)), cEven);
-        const __m128 y3 = yOdd = odd.Step(x, cOdd);
+        const __m128 y0 = fullStep(lo, false);
+        const __m128 y1 = fullStep(lo, true);
+        const __m128 y2 = fullStep(hi, false);
+        const __m128 y3 = fullStep(hi, true);
         // Band 3's outputs (lanes 2 and 3) of frames step-3..step, left and right apart.
         const __m128 out01 = _mm_unpackhi_ps(y0, y1);  // frames -3, -2: l l r r
         const __m128 out23 = _mm_unpackhi_ps(y2, y3);

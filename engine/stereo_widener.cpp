@@ -95,6 +95,16 @@ struct PieceMemory {
     __m128d highIn[8];  // the same for the high pass
 };
 
+// One pass's recurrence: sum + fb1 y1 + fb0 y2 in that order is the next output, and
+// the two outputs back move on by one.
+inline __m128d Feedback(__m128d sum, const __m128d& fb1, const __m128d& fb0, __m128d& y1,
+                        __m128d& y2) {
+    const __m128d out = _mm_add_pd(_mm_add_pd(sum, _mm_mul_pd(fb1, y1)), _mm_mul_pd(fb0, y2));
+    y2 = y1;
+    y1 = out;
+    return out;
+}
+
 }  // namespace
 
 void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
@@ -147,28 +157,16 @@ void StereoWidener::ProcessPiece(float* left, float* right, uint32_t n) {
         const __m128d highSum = _mm_add_pd(_mm_sub_pd(x, twice), m.x[k2]);
         const __m128d lowIn = _mm_mul_pd(m.lowIgs, lowY1);
         const __m128d highIn = _mm_mul_pd(m.highIgs, highY1);
-        const __m128d lowFirst = _mm_add_pd(_mm_add_pd(lowSum, _mm_mul_pd(m.lowFb1, lowY1)),
-                                            _mm_mul_pd(m.lowFb0, lowY2));
-        const __m128d highFirst = _mm_add_pd(_mm_add_pd(highSum, _mm_mul_pd(m.highFb1, highY1)),
-                                             _mm_mul_pd(m.highFb0, highY2));
-        lowY2 = lowY1;
-        lowY1 = lowFirst;
-        highY2 = highY1;
-        highY1 = highFirst;
+        Feedback(lowSum, m.lowFb1, m.lowFb0, lowY1, lowY2);
+        Feedback(highSum, m.highFb1, m.highFb0, highY1, highY2);
         m.lowIn[k] = lowIn;
         m.highIn[k] = highIn;
         const __m128d lowInSum =
             _mm_add_pd(_mm_add_pd(lowIn, _mm_mul_pd(m.two, m.lowIn[k1])), m.lowIn[k2]);
-        const __m128d lowSecond = _mm_add_pd(_mm_add_pd(lowInSum, _mm_mul_pd(m.lowFb1, lowZ1)),
-                                             _mm_mul_pd(m.lowFb0, lowZ2));
+        const __m128d lowSecond = Feedback(lowInSum, m.lowFb1, m.lowFb0, lowZ1, lowZ2);
         const __m128d highInSum =
             _mm_add_pd(_mm_sub_pd(highIn, _mm_mul_pd(m.two, m.highIn[k1])), m.highIn[k2]);
-        const __m128d highSecond = _mm_add_pd(_mm_add_pd(highInSum, _mm_mul_pd(m.highFb1, highZ1)),
-                                              _mm_mul_pd(m.highFb0, highZ2));
-        lowZ2 = lowZ1;
-        lowZ1 = lowSecond;
-        highZ2 = highZ1;
-        highZ1 = highSecond;
+        const __m128d highSecond = Feedback(highInSum, m.highFb1, m.highFb0, highZ1, highZ2);
         lo = _mm_cvtpd_ps(lowSecond);
         hi = _mm_cvtpd_ps(highSecond);
     };

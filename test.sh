@@ -80,9 +80,9 @@ if [ "${#failing[@]}" -gt 0 ]; then
   echo "failing (logs in $log):"
   printf '  %s\n' "${failing[@]}"
 fi
+# The skipped tests are counted on the line before, so the last line keeps its form.
 if [ "$skipped" -gt 0 ]; then
-  echo "$passed passed, $failed failed, $skipped skipped"
-else
-  echo "$passed passed, $failed failed"
+  echo "$skipped skipped"
 fi
+echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

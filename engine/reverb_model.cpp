@@ -34,7 +34,7 @@ ReverbModel::ReverbModel() {
         for (int k = 0; k < REVERB_ALLPASSES; ++k) {
             allpasses[channel][k].buffer = next;
             allpasses[channel][k].bufferSize = ReverbAllpassTuning(channel, k);
-            next += allpasses[channel][k].bufferSize;
+            next += allpasses[channel][k].bufferSize + REVERB_ALLPASS_SLACK;
         }
     }
     std::memset(storage_, 0, sizeof(storage_));
@@ -200,11 +200,15 @@ inline void SaveStores(__m128 store, ReverbComb* const* c) {
 // All sixteen combs over m frames (m at most a pass), each channel's outputs summed in
 // comb order from 0 as the per-frame loop adds them. Every comb's stretch of the pass
 // is contiguous (past the buffer's end it continues in the slack), so the loops have no
-// index test. Each channel's loop runs its two groups of four combs, two independent
+// index test. The combs whose stretch wraps are found without a branch per comb and
+// taken from a bit mask, since which of them wrap in a pass follows no pattern that a
+// branch predictor could learn. Each channel's loop runs its two groups of four combs, two independent
 // recurrences that the processor overlaps; with eight vector registers (i686) a third
 // or fourth group would only be spilled. Kept out of line: inlined, the compiler sees that
 // the sums' stretch of the stack cannot be a comb's ring and defers the sums to the end of
 // each group, which spills the loaded outputs.
+static_assert(2 * REVERB_COMBS <= 32 && 2 * REVERB_ALLPASSES <= 32, "one bit per filter");
+
 __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in,
                                         float* accL, float* accR, int32_t m) {
     ReverbComb* c[2 * REVERB_COMBS];
@@ -213,12 +217,15 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
         c[k] = combL + k;
         c[REVERB_COMBS + k] = combR + k;
     }
+    uint32_t wrapping = 0;
     for (int k = 0; k < 2 * REVERB_COMBS; ++k) {
-        const int32_t past = c[k]->bufferIndex + m - c[k]->bufferSize;
-        if (past > 0) {
-            std::memcpy(c[k]->buffer + c[k]->bufferSize, c[k]->buffer, sizeof(float) * past);
-        }
+        wrapping |= static_cast<uint32_t>(c[k]->bufferIndex + m > c[k]->bufferSize) << k;
         q[k] = c[k]->buffer + c[k]->bufferIndex;
+    }
+    for (uint32_t w = wrapping; w != 0; w &= w - 1) {
+        const ReverbComb& comb = *c[__builtin_ctz(w)];
+        const int32_t past = comb.bufferIndex + m - comb.bufferSize;
+        std::memcpy(comb.buffer + comb.bufferSize, comb.buffer, sizeof(float) * past);
     }
     const CombCoefficients k = {_mm_set1_ps(combL[0].damp1), _mm_set1_ps(combL[0].damp2),
                                 _mm_set1_ps(combL[0].feedback)};
@@ -252,69 +259,120 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
         accL[i] = l;
         accR[i] = r;
     }
+    for (uint32_t w = wrapping; w != 0; w &= w - 1) {
+        const ReverbComb& comb = *c[__builtin_ctz(w)];
+        const int32_t past = comb.bufferIndex + m - comb.bufferSize;
+        std::memcpy(comb.buffer, comb.buffer + comb.bufferSize, sizeof(float) * past);
+    }
     for (int j = 0; j < 2 * REVERB_COMBS; ++j) {
         const int32_t past = c[j]->bufferIndex + m - c[j]->bufferSize;
-        if (past > 0) {
-            std::memcpy(c[j]->buffer, c[j]->buffer + c[j]->bufferSize, sizeof(float) * past);
-        }
         c[j]->bufferIndex = past >= 0 ? past : c[j]->bufferIndex + m;
     }
 }
 
-// One channel's four all-passes in series over m frames in place, four frames at a
-// time up to the next wrap of any of them. Every delay is at least 4, so the four reads
-// of a step never meet a write of the same step.
-void AllpassChain(ReverbAllpass* ap, float* x, int32_t m) {
-    const __m128 fb0 = _mm_set1_ps(ap[0].feedback);
-    const __m128 fb1 = _mm_set1_ps(ap[1].feedback);
-    const __m128 fb2 = _mm_set1_ps(ap[2].feedback);
-    const __m128 fb3 = _mm_set1_ps(ap[3].feedback);
-    int32_t done = 0;
-    while (done < m) {
-        int32_t seg = m - done;
-        for (int k = 0; k < REVERB_ALLPASSES; ++k) {
-            const int32_t left = ap[k].bufferSize - ap[k].bufferIndex;
-            seg = left < seg ? left : seg;
+// The output mix's levels, as ReverbModel holds them.
+struct MixLevels {
+    float dry, wet1, wet2;
+};
+
+// Both channels' four all-passes in series on the comb sums, and the output mix, over m
+// frames (m at most a pass), four frames at a time in chunks of at most
+// REVERB_ALLPASS_SLACK frames. A chunk is shorter than every all-pass delay, so it reads
+// no value it wrote; an all-pass whose stretch of a chunk runs past its buffer's end
+// continues in the slack after it, as the combs' do, so the loop has no index test and no
+// chunk ends at a wrap. The last m % 4 frames go one by one.
+void AllpassMix(ReverbAllpass* apL, ReverbAllpass* apR, const float* accL, const float* accR,
+                const float* inL, const float* inR, float* outL, float* outR, int32_t m,
+                const MixLevels& g) {
+    ReverbAllpass* ap[2 * REVERB_ALLPASSES];
+    for (int k = 0; k < REVERB_ALLPASSES; ++k) {
+        ap[k] = apL + k;
+        ap[REVERB_ALLPASSES + k] = apR + k;
+    }
+    const __m128 fbL0 = _mm_set1_ps(apL[0].feedback);
+    const __m128 fbL1 = _mm_set1_ps(apL[1].feedback);
+    const __m128 fbL2 = _mm_set1_ps(apL[2].feedback);
+    const __m128 fbL3 = _mm_set1_ps(apL[3].feedback);
+    const __m128 fbR0 = _mm_set1_ps(apR[0].feedback);
+    const __m128 fbR1 = _mm_set1_ps(apR[1].feedback);
+    const __m128 fbR2 = _mm_set1_ps(apR[2].feedback);
+    const __m128 fbR3 = _mm_set1_ps(apR[3].feedback);
+    const __m128 dry = _mm_set1_ps(g.dry);
+    const __m128 wet1 = _mm_set1_ps(g.wet1);
+    const __m128 wet2 = _mm_set1_ps(g.wet2);
+    const int32_t whole = m & ~3;
+    for (int32_t at = 0; at < whole; at += REVERB_ALLPASS_SLACK) {
+        const int32_t len = whole - at < REVERB_ALLPASS_SLACK ? whole - at : REVERB_ALLPASS_SLACK;
+        float* p[2 * REVERB_ALLPASSES];
+        uint32_t wrapping = 0;
+        for (int k = 0; k < 2 * REVERB_ALLPASSES; ++k) {
+            wrapping |= static_cast<uint32_t>(ap[k]->bufferIndex + len > ap[k]->bufferSize) << k;
+            p[k] = ap[k]->buffer + ap[k]->bufferIndex;
         }
-        float* p0 = ap[0].buffer + ap[0].bufferIndex;
-        float* p1 = ap[1].buffer + ap[1].bufferIndex;
-        float* p2 = ap[2].buffer + ap[2].bufferIndex;
-        float* p3 = ap[3].buffer + ap[3].bufferIndex;
-        float* v = x + done;
-        int32_t i = 0;
-        for (; i + 4 <= seg; i += 4) {
+        for (uint32_t w = wrapping; w != 0; w &= w - 1) {
+            const ReverbAllpass& a = *ap[__builtin_ctz(w)];
+            std::memcpy(a.buffer + a.bufferSize, a.buffer,
+                        sizeof(float) * (a.bufferIndex + len - a.bufferSize));
+        }
+        const float* sl = accL + at;
+        const float* sr = accR + at;
+        const float* xl = inL + at;
+        const float* xr = inR + at;
+        float* ol = outL + at;
+        float* orr = outR + at;
+        for (int32_t i = 0; i < len; i += 4) {
             // buffer = x + b * feedback; x = b - x, all-pass after all-pass.
-            __m128 s = _mm_loadu_ps(v + i);
-            __m128 b = _mm_loadu_ps(p0 + i);
-            _mm_storeu_ps(p0 + i, _mm_add_ps(s, _mm_mul_ps(b, fb0)));
-            s = _mm_sub_ps(b, s);
-            b = _mm_loadu_ps(p1 + i);
-            _mm_storeu_ps(p1 + i, _mm_add_ps(s, _mm_mul_ps(b, fb1)));
-            s = _mm_sub_ps(b, s);
-            b = _mm_loadu_ps(p2 + i);
-            _mm_storeu_ps(p2 + i, _mm_add_ps(s, _mm_mul_ps(b, fb2)));
-            s = _mm_sub_ps(b, s);
-            b = _mm_loadu_ps(p3 + i);
-            _mm_storeu_ps(p3 + i, _mm_add_ps(s, _mm_mul_ps(b, fb3)));
-            _mm_storeu_ps(v + i, _mm_sub_ps(b, s));
+            __m128 l = _mm_loadu_ps(sl + i);
+            __m128 b = _mm_loadu_ps(p[0] + i);
+            _mm_storeu_ps(p[0] + i, _mm_add_ps(l, _mm_mul_ps(b, fbL0)));
+            l = _mm_sub_ps(b, l);
+            b = _mm_loadu_ps(p[1] + i);
+            _mm_storeu_ps(p[1] + i, _mm_add_ps(l, _mm_mul_ps(b, fbL1)));
+            l = _mm_sub_ps(b, l);
+            b = _mm_loadu_ps(p[2] + i);
+            _mm_storeu_ps(p[2] + i, _mm_add_ps(l, _mm_mul_ps(b, fbL2)));
+            l = _mm_sub_ps(b, l);
+            b = _mm_loadu_ps(p[3] + i);
+            _mm_storeu_ps(p[3] + i, _mm_add_ps(l, _mm_mul_ps(b, fbL3)));
+            l = _mm_sub_ps(b, l);
+            __m128 r = _mm_loadu_ps(sr + i);
+            b = _mm_loadu_ps(p[4] + i);
+            _mm_storeu_ps(p[4] + i, _mm_add_ps(r, _mm_mul_ps(b, fbR0)));
+            r = _mm_sub_ps(b, r);
+            b = _mm_loadu_ps(p[5] + i);
+            _mm_storeu_ps(p[5] + i, _mm_add_ps(r, _mm_mul_ps(b, fbR1)));
+            r = _mm_sub_ps(b, r);
+            b = _mm_loadu_ps(p[6] + i);
+            _mm_storeu_ps(p[6] + i, _mm_add_ps(r, _mm_mul_ps(b, fbR2)));
+            r = _mm_sub_ps(b, r);
+            b = _mm_loadu_ps(p[7] + i);
+            _mm_storeu_ps(p[7] + i, _mm_add_ps(r, _mm_mul_ps(b, fbR3)));
+            r = _mm_sub_ps(b, r);
+            // out = in * dry + own * wet1 + other * wet2.
+            const __m128 dl = _mm_mul_ps(_mm_loadu_ps(xl + i), dry);
+            const __m128 dr = _mm_mul_ps(_mm_loadu_ps(xr + i), dry);
+            _mm_storeu_ps(ol + i, _mm_add_ps(_mm_add_ps(dl, _mm_mul_ps(l, wet1)), _mm_mul_ps(r, wet2)));
+            _mm_storeu_ps(orr + i, _mm_add_ps(_mm_add_ps(dr, _mm_mul_ps(r, wet1)), _mm_mul_ps(l, wet2)));
         }
-        for (; i < seg; ++i) {
-            float s = v[i];
-            float* p[REVERB_ALLPASSES] = {p0 + i, p1 + i, p2 + i, p3 + i};
-            for (int k = 0; k < REVERB_ALLPASSES; ++k) {
-                const float b = *p[k];
-                *p[k] = s + b * ap[k].feedback;
-                s = b - s;
-            }
-            v[i] = s;
+        for (uint32_t w = wrapping; w != 0; w &= w - 1) {
+            const ReverbAllpass& a = *ap[__builtin_ctz(w)];
+            std::memcpy(a.buffer, a.buffer + a.bufferSize,
+                        sizeof(float) * (a.bufferIndex + len - a.bufferSize));
         }
+        for (ReverbAllpass* a : ap) {
+            const int32_t past = a->bufferIndex + len - a->bufferSize;
+            a->bufferIndex = past >= 0 ? past : a->bufferIndex + len;
+        }
+    }
+    for (int32_t i = whole; i < m; ++i) {
+        float l = accL[i];
+        float r = accR[i];
         for (int k = 0; k < REVERB_ALLPASSES; ++k) {
-            ap[k].bufferIndex += seg;
-            if (ap[k].bufferIndex >= ap[k].bufferSize) {
-                ap[k].bufferIndex = 0;
-            }
+            l = apL[k].Process(l);
+            r = apR[k].Process(r);
         }
-        done += seg;
+        outL[i] = inL[i] * g.dry + l * g.wet1 + r * g.wet2;
+        outR[i] = inR[i] * g.dry + r * g.wet1 + l * g.wet2;
     }
 }
 
@@ -329,9 +387,7 @@ void ReverbModel::ProcessReplace(const float* inL, const float* inR, float* outL
     float accL[REVERB_PASS_FRAMES];
     float accR[REVERB_PASS_FRAMES];
     const __m128 gain = _mm_set1_ps(gain_);
-    const __m128 dry = _mm_set1_ps(dry_);
-    const __m128 wet1 = _mm_set1_ps(wet1_);
-    const __m128 wet2 = _mm_set1_ps(wet2_);
+    const MixLevels levels = {dry_, wet1_, wet2_};
     for (int32_t at = 0; at < n; at += REVERB_PASS_FRAMES) {
         const int32_t m = n - at < REVERB_PASS_FRAMES ? n - at : REVERB_PASS_FRAMES;
         const float* l = inL + at;
@@ -345,24 +401,7 @@ void ReverbModel::ProcessReplace(const float* inL, const float* inR, float* outL
             input[i] = (l[i] + r[i]) * gain_;
         }
         CombPass(combL_, combR_, input, accL, accR, m);
-        AllpassChain(allpassL_, accL, m);
-        AllpassChain(allpassR_, accR, m);
-        float* ol = outL + at;
-        float* orr = outR + at;
-        for (i = 0; i + 4 <= m; i += 4) {
-            const __m128 xl = _mm_loadu_ps(l + i);
-            const __m128 xr = _mm_loadu_ps(r + i);
-            const __m128 al = _mm_loadu_ps(accL + i);
-            const __m128 ar = _mm_loadu_ps(accR + i);
-            _mm_storeu_ps(ol + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(xl, dry), _mm_mul_ps(al, wet1)),
-                                             _mm_mul_ps(ar, wet2)));
-            _mm_storeu_ps(orr + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(xr, dry), _mm_mul_ps(ar, wet1)),
-                                              _mm_mul_ps(al, wet2)));
-        }
-        for (; i < m; ++i) {
-            ol[i] = l[i] * dry_ + accL[i] * wet1_ + accR[i] * wet2_;
-            orr[i] = r[i] * dry_ + accR[i] * wet1_ + accL[i] * wet2_;
-        }
+        AllpassMix(allpassL_, allpassR_, accL, accR, l, r, outL + at, outR + at, m, levels);
     }
 }
 

@@ -103,6 +103,7 @@ private:
     ReverbComb combR_[REVERB_COMBS];
     ReverbAllpass allpassL_[REVERB_ALLPASSES];
     ReverbAllpass allpassR_[REVERB_ALLPASSES];
-    // Every buffer, each comb's followed by its slack.
-    float storage_[REVERB_STORAGE_LENGTH + 2 * REVERB_COMBS * REVERB_COMB_SLACK];
+    // Every buffer, each followed by its slack.
+    float storage_[REVERB_STORAGE_LENGTH + 2 * REVERB_COMBS * REVERB_COMB_SLACK +
+                   2 * REVERB_ALLPASSES * REVERB_ALLPASS_SLACK];
 };

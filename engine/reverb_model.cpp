@@ -270,6 +270,16 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
     }
 }
 
+// Copies one all-pass slack's length of floats between a buffer's start and its slack.
+// Always the whole length, so the copy takes no branch on the count: past the values a
+// chunk needs, it copies values that the chunk leaves as they are (a chunk that runs into
+// the slack started more than a slack's length into the buffer).
+inline void CopyAllpassSlack(float* to, const float* from) {
+    for (int32_t i = 0; i < REVERB_ALLPASS_SLACK; i += 4) {
+        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+    }
+}
+
 // The output mix's levels, as ReverbModel holds them.
 struct MixLevels {
     float dry, wet1, wet2;
@@ -311,8 +321,7 @@ void AllpassMix(ReverbAllpass* apL, ReverbAllpass* apR, const float* accL, const
         }
         for (uint32_t w = wrapping; w != 0; w &= w - 1) {
             const ReverbAllpass& a = *ap[__builtin_ctz(w)];
-            std::memcpy(a.buffer + a.bufferSize, a.buffer,
-                        sizeof(float) * (a.bufferIndex + len - a.bufferSize));
+            CopyAllpassSlack(a.buffer + a.bufferSize, a.buffer);
         }
         const float* sl = accL + at;
         const float* sr = accR + at;
@@ -356,8 +365,7 @@ void AllpassMix(ReverbAllpass* apL, ReverbAllpass* apR, const float* accL, const
         }
         for (uint32_t w = wrapping; w != 0; w &= w - 1) {
             const ReverbAllpass& a = *ap[__builtin_ctz(w)];
-            std::memcpy(a.buffer, a.buffer + a.bufferSize,
-                        sizeof(float) * (a.bufferIndex + len - a.bufferSize));
+            CopyAllpassSlack(a.buffer, a.buffer + a.bufferSize);
         }
         for (ReverbAllpass* a : ap) {
             const int32_t past = a->bufferIndex + len - a->bufferSize;

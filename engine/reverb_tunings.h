@@ -64,9 +64,11 @@ static_assert(REVERB_PASS_FRAMES < REVERB_COMB_TUNING_L[0], "a pass must be shor
 constexpr int32_t REVERB_COMB_SLACK = REVERB_PASS_FRAMES;
 
 // Each all-pass buffer is followed by this much room, used as the combs use theirs by
-// ProcessReplace's all-pass chunks, which are at most this long: shorter than every
-// all-pass delay, so within a chunk no all-pass reads a value it wrote in it.
-constexpr int32_t REVERB_ALLPASS_SLACK = 128;
+// ProcessReplace's all-pass chunks, which are at most this long: less than half of every
+// all-pass delay, so within a chunk no all-pass reads a value it wrote in it, and a chunk
+// that runs into the slack leaves the buffer's first REVERB_ALLPASS_SLACK places it does
+// not reach through the slack as they were.
+constexpr int32_t REVERB_ALLPASS_SLACK = 64;
 constexpr int32_t ShortestAllpass() {
     int32_t shortest = REVERB_ALLPASS_TUNING_L[0];
     for (int32_t d : REVERB_ALLPASS_TUNING_L) {
@@ -74,7 +76,7 @@ constexpr int32_t ShortestAllpass() {
     }
     return shortest;
 }
-static_assert(REVERB_ALLPASS_SLACK < ShortestAllpass(), "a chunk must be shorter than every all-pass");
+static_assert(2 * REVERB_ALLPASS_SLACK < ShortestAllpass(), "a chunk must be shorter than half of every all-pass");
 static_assert(REVERB_ALLPASS_SLACK % 4 == 0, "chunks are whole blocks of four frames");
 
 // The longest comb delay, the ring length of the lane-wise routine.

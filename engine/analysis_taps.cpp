@@ -172,6 +172,7 @@ uint32_t ScopeFrames(int32_t* image, int32_t* ring, uint32_t ringIndex, uint32_t
     uint32_t i = 0;
     while (n - i >= 4) {
         const uint32_t run = n - i < RUN ? (n - i) & ~3u : RUN;
+        bool anyRed = false;
         for (uint32_t k = 0; k < run; k += 4) {
             __m128 l = _mm_loadu_ps(left + i + k);
             __m128 r = _mm_loadu_ps(right + i + k);
@@ -192,6 +193,7 @@ uint32_t ScopeFrames(int32_t* image, int32_t* ring, uint32_t ringIndex, uint32_t
                 r = Clip4(r, clippedR);
                 const __m128i red = _mm_castps_si128(_mm_or_ps(clippedL, clippedR));
                 c = _mm_xor_si128(c, _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
+                anyRed = true;
             }
             // The conversion to an integer drops the fraction toward zero. With both
             // samples in -1..1 the sum and the difference are in -2..2, so the truncated
@@ -212,23 +214,31 @@ uint32_t ScopeFrames(int32_t* image, int32_t* ring, uint32_t ringIndex, uint32_t
             _mm_store_si128(reinterpret_cast<__m128i*>(pairs + k), _mm_unpacklo_epi32(x, y));
             _mm_store_si128(reinterpret_cast<__m128i*>(pairs + k + 2), _mm_unpackhi_epi32(x, y));
         }
-        // In pieces that end where the ring wraps, so no store waits on the wrap test.
-        for (uint32_t k = 0; k < run;) {
-            uint32_t piece = (SCOPE_RING_LENGTH - ringIndex) / 2;
-            if (piece > run - k) {
-                piece = run - k;
-            }
-            int32_t* const slot = ring + ringIndex;
+        // In pieces that end where the ring wraps, so no store waits on the wrap test. A
+        // run without a clipped frame (nearly every run) stores green as a constant.
+        auto put = [&](auto colourOf) __attribute__((always_inline)) {
+            for (uint32_t k = 0; k < run;) {
+                uint32_t piece = (SCOPE_RING_LENGTH - ringIndex) / 2;
+                if (piece > run - k) {
+                    piece = run - k;
+                }
+                int32_t* const slot = ring + ringIndex;
 #pragma GCC unroll 4
-            for (uint32_t j = 0; j < piece; ++j) {
-                AtomicStore(image[pixel[k + j]], colour[k + j]);
-                StorePair(slot + 2 * j, pairs[k + j]);
+                for (uint32_t j = 0; j < piece; ++j) {
+                    AtomicStore(image[pixel[k + j]], colourOf(k + j));
+                    StorePair(slot + 2 * j, pairs[k + j]);
+                }
+                k += piece;
+                ringIndex += 2 * piece;
+                if (ringIndex == SCOPE_RING_LENGTH) {
+                    ringIndex = 0;
+                }
             }
-            k += piece;
-            ringIndex += 2 * piece;
-            if (ringIndex == SCOPE_RING_LENGTH) {
-                ringIndex = 0;
-            }
+        };
+        if (anyRed) {
+            put([&colour](uint32_t k) { return colour[k]; });
+        } else {
+            put([](uint32_t) { return SCOPE_GREEN; });
         }
         i += run;
     }

@@ -207,6 +207,22 @@ inline void SaveStores(__m128 store, ReverbComb* const* c) {
 // or fourth group would only be spilled. Kept out of line: inlined, the compiler sees that
 // the sums' stretch of the stack cannot be a comb's ring and defers the sums to the end of
 // each group, which spills the loaded outputs.
+// Copies the first `past` floats of a comb's stretch between its buffer's start and its
+// slack. The native build calls memcpy for just those; MinGW's memcpy call costs the
+// DLL more than copying the whole slack with no branch on the count, which is as good:
+// past the values a pass needs it copies values the pass leaves as they are (a pass that
+// runs into the slack started more than a slack's length into the buffer).
+inline void CopyCombSlack(float* to, const float* from, int32_t past) {
+#if defined(__x86_64__)
+    std::memcpy(to, from, sizeof(float) * past);
+#else
+    (void)past;
+    for (int32_t i = 0; i < REVERB_COMB_SLACK; i += 4) {
+        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+    }
+#endif
+}
+
 static_assert(2 * REVERB_COMBS <= 32 && 2 * REVERB_ALLPASSES <= 32, "one bit per filter");
 
 __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in,
@@ -225,7 +241,7 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
     for (uint32_t w = wrapping; w != 0; w &= w - 1) {
         const ReverbComb& comb = *c[__builtin_ctz(w)];
         const int32_t past = comb.bufferIndex + m - comb.bufferSize;
-        std::memcpy(comb.buffer + comb.bufferSize, comb.buffer, sizeof(float) * past);
+        CopyCombSlack(comb.buffer + comb.bufferSize, comb.buffer, past);
     }
     const CombCoefficients k = {_mm_set1_ps(combL[0].damp1), _mm_set1_ps(combL[0].damp2),
                                 _mm_set1_ps(combL[0].feedback)};
@@ -262,7 +278,7 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
     for (uint32_t w = wrapping; w != 0; w &= w - 1) {
         const ReverbComb& comb = *c[__builtin_ctz(w)];
         const int32_t past = comb.bufferIndex + m - comb.bufferSize;
-        std::memcpy(comb.buffer, comb.buffer + comb.bufferSize, sizeof(float) * past);
+        CopyCombSlack(comb.buffer, comb.buffer + comb.bufferSize, past);
     }
     for (int j = 0; j < 2 * REVERB_COMBS; ++j) {
         const int32_t past = c[j]->bufferIndex + m - c[j]->bufferSize;

@@ -54,10 +54,11 @@ constexpr int32_t REVERB_STORAGE_LENGTH = ReverbStorageLength();
 static_assert(REVERB_STORAGE_LENGTH == 11024 + 11208 + 1563 + 1655, "tunings");
 
 // Frames per pass of ProcessReplace (its mono input and comb sums live on the stack for
-// one pass). Shorter than every comb delay, so within a pass no comb reads a value it
-// wrote in the same pass.
+// one pass). Shorter than half of every comb delay, so within a pass no comb reads a value
+// it wrote in the same pass, and a pass that runs into a comb's slack leaves the buffer's
+// first REVERB_COMB_SLACK places it does not reach through the slack as they were.
 constexpr int32_t REVERB_PASS_FRAMES = 256;
-static_assert(REVERB_PASS_FRAMES < REVERB_COMB_TUNING_L[0], "a pass must be shorter than every comb");
+static_assert(2 * REVERB_PASS_FRAMES < REVERB_COMB_TUNING_L[0], "a pass must be shorter than half of every comb");
 // Each comb buffer is followed by this much room: a pass whose stretch of a comb runs past
 // the buffer's end uses it as the continuation of the ring (a copy of the buffer's start,
 // copied back after the pass), so every comb's stretch of a pass is contiguous.

@@ -131,10 +131,34 @@ inline void ReverbModel::Tail(float input, float& accL, float& accR) {
 namespace {
 
 // What every comb shares: ReverbModel::Update gives all sixteen the same damping and
-// feedback, so one register of each serves every group.
-struct CombCoefficients {
+// feedback, held in lanes (damp1, damp2, feedback, four lanes each) in a 16-byte aligned
+// array, as is the pass's input.
+#if defined(__x86_64__)
+// With sixteen vector registers one register of each serves every group of the pass, and
+// a block's input is loaded once.
+struct CombShared {
     __m128 damp1, damp2, feedback;
+    explicit CombShared(const float* s)
+        : damp1(_mm_load_ps(s)), damp2(_mm_load_ps(s + 4)), feedback(_mm_load_ps(s + 8)) {}
 };
+inline __m128 Damp1(const CombShared& k) { return k.damp1; }
+inline __m128 Damp2(const CombShared& k) { return k.damp2; }
+inline __m128 Feedback(const CombShared& k) { return k.feedback; }
+using CombInput = __m128;
+inline CombInput InputAt(const float* in) { return _mm_load_ps(in); }
+inline __m128 Input(CombInput x) { return x; }
+#else
+// With eight, registers held for them would be spilled; read from memory at each use, the
+// load folds into the arithmetic (the stores into the rings may alias the arrays, so the
+// compiler does not keep them in registers).
+using CombShared = const float*;
+inline __m128 Damp1(CombShared k) { return _mm_load_ps(k); }
+inline __m128 Damp2(CombShared k) { return _mm_load_ps(k + 4); }
+inline __m128 Feedback(CombShared k) { return _mm_load_ps(k + 8); }
+using CombInput = const float*;
+inline CombInput InputAt(const float* in) { return in; }
+inline __m128 Input(CombInput x) { return _mm_load_ps(x); }
+#endif
 
 // Four frames of four combs whose stretches start at q[0..3] + i, lane k of `store`
 // holding comb k's filter store. The combs' four outputs are added to `sum` in comb order
@@ -144,7 +168,7 @@ struct CombCoefficients {
 // frames per comb, and x + store * feedback goes back into the rings. Each transpose is
 // spelled out (pairs, then halves) so that every input is consumed where it is last read.
 inline void CombBlock(__m128& store, __m128 sum, float* acc, float* const* q, int32_t i,
-                      __m128 x, const CombCoefficients& k) {
+                      CombInput x, const CombShared& k) {
     __m128 a = _mm_loadu_ps(q[0] + i);
     __m128 b = _mm_loadu_ps(q[1] + i);
     __m128 c = _mm_loadu_ps(q[2] + i);
@@ -154,27 +178,27 @@ inline void CombBlock(__m128& store, __m128 sum, float* acc, float* const* q, in
     sum = _mm_add_ps(sum, c);
     sum = _mm_add_ps(sum, d);
     _mm_storeu_ps(acc, sum);
-    a = _mm_mul_ps(a, k.damp2);
-    b = _mm_mul_ps(b, k.damp2);
-    c = _mm_mul_ps(c, k.damp2);
-    d = _mm_mul_ps(d, k.damp2);
+    a = _mm_mul_ps(a, Damp2(k));
+    b = _mm_mul_ps(b, Damp2(k));
+    c = _mm_mul_ps(c, Damp2(k));
+    d = _mm_mul_ps(d, Damp2(k));
     const __m128 ab01 = _mm_unpacklo_ps(a, b);
     const __m128 ab23 = _mm_unpackhi_ps(a, b);
     const __m128 cd01 = _mm_unpacklo_ps(c, d);
     const __m128 cd23 = _mm_unpackhi_ps(c, d);
-    const __m128 s0 = _mm_add_ps(_mm_movelh_ps(ab01, cd01), _mm_mul_ps(store, k.damp1));
-    const __m128 s1 = _mm_add_ps(_mm_movehl_ps(cd01, ab01), _mm_mul_ps(s0, k.damp1));
-    const __m128 s2 = _mm_add_ps(_mm_movelh_ps(ab23, cd23), _mm_mul_ps(s1, k.damp1));
-    const __m128 s3 = _mm_add_ps(_mm_movehl_ps(cd23, ab23), _mm_mul_ps(s2, k.damp1));
+    const __m128 s0 = _mm_add_ps(_mm_movelh_ps(ab01, cd01), _mm_mul_ps(store, Damp1(k)));
+    const __m128 s1 = _mm_add_ps(_mm_movehl_ps(cd01, ab01), _mm_mul_ps(s0, Damp1(k)));
+    const __m128 s2 = _mm_add_ps(_mm_movelh_ps(ab23, cd23), _mm_mul_ps(s1, Damp1(k)));
+    const __m128 s3 = _mm_add_ps(_mm_movehl_ps(cd23, ab23), _mm_mul_ps(s2, Damp1(k)));
     store = s3;
     const __m128 s01a = _mm_unpacklo_ps(s0, s1);
     const __m128 s01b = _mm_unpackhi_ps(s0, s1);
     const __m128 s23a = _mm_unpacklo_ps(s2, s3);
     const __m128 s23b = _mm_unpackhi_ps(s2, s3);
-    _mm_storeu_ps(q[0] + i, _mm_add_ps(x, _mm_mul_ps(_mm_movelh_ps(s01a, s23a), k.feedback)));
-    _mm_storeu_ps(q[1] + i, _mm_add_ps(x, _mm_mul_ps(_mm_movehl_ps(s23a, s01a), k.feedback)));
-    _mm_storeu_ps(q[2] + i, _mm_add_ps(x, _mm_mul_ps(_mm_movelh_ps(s01b, s23b), k.feedback)));
-    _mm_storeu_ps(q[3] + i, _mm_add_ps(x, _mm_mul_ps(_mm_movehl_ps(s23b, s01b), k.feedback)));
+    _mm_storeu_ps(q[0] + i, _mm_add_ps(Input(x), _mm_mul_ps(_mm_movelh_ps(s01a, s23a), Feedback(k))));
+    _mm_storeu_ps(q[1] + i, _mm_add_ps(Input(x), _mm_mul_ps(_mm_movehl_ps(s23a, s01a), Feedback(k))));
+    _mm_storeu_ps(q[2] + i, _mm_add_ps(Input(x), _mm_mul_ps(_mm_movelh_ps(s01b, s23b), Feedback(k))));
+    _mm_storeu_ps(q[3] + i, _mm_add_ps(Input(x), _mm_mul_ps(_mm_movehl_ps(s23b, s01b), Feedback(k))));
 }
 
 // One comb for one frame, as ReverbComb::Process on the stretch p.
@@ -226,7 +250,8 @@ inline void CopyCombSlack(float* to, const float* from, int32_t past) {
 static_assert(2 * REVERB_COMBS <= 32 && 2 * REVERB_ALLPASSES <= 32, "one bit per filter");
 
 __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in,
-                                        float* accL, float* accR, int32_t m) {
+                                        const float* shared, float* accL, float* accR,
+                                        int32_t m) {
     ReverbComb* c[2 * REVERB_COMBS];
     float* q[2 * REVERB_COMBS];
     for (int k = 0; k < REVERB_COMBS; ++k) {
@@ -243,20 +268,19 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
         const int32_t past = comb.bufferIndex + m - comb.bufferSize;
         CopyCombSlack(comb.buffer + comb.bufferSize, comb.buffer, past);
     }
-    const CombCoefficients k = {_mm_set1_ps(combL[0].damp1), _mm_set1_ps(combL[0].damp2),
-                                _mm_set1_ps(combL[0].feedback)};
+    const CombShared k(shared);
     __m128 store0 = StoresOf(c);
     __m128 store1 = StoresOf(c + 4);
     __m128 store2 = StoresOf(c + 8);
     __m128 store3 = StoresOf(c + 12);
     const int32_t whole = m & ~3;
     for (int32_t i = 0; i < whole; i += 4) {
-        const __m128 x = _mm_loadu_ps(in + i);
+        const CombInput x = InputAt(in + i);
         CombBlock(store0, _mm_setzero_ps(), accL + i, q, i, x, k);
         CombBlock(store1, _mm_loadu_ps(accL + i), accL + i, q + 4, i, x, k);
     }
     for (int32_t i = 0; i < whole; i += 4) {
-        const __m128 x = _mm_loadu_ps(in + i);
+        const CombInput x = InputAt(in + i);
         CombBlock(store2, _mm_setzero_ps(), accR + i, q + 8, i, x, k);
         CombBlock(store3, _mm_loadu_ps(accR + i), accR + i, q + 12, i, x, k);
     }
@@ -407,7 +431,11 @@ void ReverbModel::ProcessReplace(const float* inL, const float* inR, float* outL
     // Pass by pass, filter by filter: the same operations on every value as a loop over
     // frames that runs every filter per frame, since no filter is fed by a later one
     // within a frame and each filter sees its frames in order.
-    float input[REVERB_PASS_FRAMES];
+    alignas(16) float input[REVERB_PASS_FRAMES];
+    alignas(16) float shared[12];
+    _mm_store_ps(shared, _mm_set1_ps(combL_[0].damp1));
+    _mm_store_ps(shared + 4, _mm_set1_ps(combL_[0].damp2));
+    _mm_store_ps(shared + 8, _mm_set1_ps(combL_[0].feedback));
     float accL[REVERB_PASS_FRAMES];
     float accR[REVERB_PASS_FRAMES];
     const __m128 gain = _mm_set1_ps(gain_);
@@ -424,7 +452,7 @@ void ReverbModel::ProcessReplace(const float* inL, const float* inR, float* outL
         for (; i < m; ++i) {
             input[i] = (l[i] + r[i]) * gain_;
         }
-        CombPass(combL_, combR_, input, accL, accR, m);
+        CombPass(combL_, combR_, input, shared, accL, accR, m);
         AllpassMix(allpassL_, allpassR_, accL, accR, l, r, outL + at, outR + at, m, levels);
     }
 }

@@ -481,6 +481,10 @@ void nspsWinHamming(float* buf, int32_t n) {
     }
 }
 
+const double* HammingWeights(int32_t n) {
+    return GetHammingWeights(n).data();
+}
+
 void nspsIirInitBq(int32_t type, const float* taps, int32_t numQuads, NspIirState* state) {
     if (KIT_FAILS(taps == nullptr || state == nullptr, NSP_StsNullPtr) ||
         KIT_FAILS(type != NSP_IirDefault, NSP_StsBadArg) ||

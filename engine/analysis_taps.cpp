@@ -130,8 +130,8 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
                 _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))), scale);
             // This thread is the peaks' only writer, so it reads its own values back in
             // one load; only the stores need to be whole-word atomic for the reader.
-            const __m128 held =
-                fresh ? _mm_setzero_ps() : _mm_loadu_ps(reinterpret_cast<const float*>(spectrumPeaks_ + k));
+            const float* heldAt = reinterpret_cast<const float*>(spectrumPeaks_ + k);
+            const __m128 held = fresh ? _mm_setzero_ps() : _mm_loadu_ps(heldAt);
             const __m128 rises = _mm_cmpgt_ps(magnitude, held);
             const __m128 peak = _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held));
             spectrumPeaks_[k].store(_mm_cvtss_f32(peak), std::memory_order_relaxed);

@@ -351,7 +351,7 @@ void RealFftForward(float* buf, int32_t n, const FftTables& t) {
 
     const float z0r = buf[0];
     const float z0i = buf[1];
-    buf[0] = z0r + z0i;        // R0
+    buf[0] = z0r + z0i;               // R0
     const float nyquist = z0r - z0i;  // R(N/2), the last float
     // Bins k, k + 1 in lanes with m - k, m - k - 1, while the four are distinct. Written
     // one float lower, bin k's pair covers only Z(k - 1), which is used already, but the

@@ -63,6 +63,8 @@ inline __m128 Clip4(__m128 v, __m128& clipped) {
 
 }  // namespace
 
+static_assert(sizeof(std::atomic<float>) == sizeof(float), "the peaks are read back as floats");
+
 void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, const ParamSet&) {
     uint32_t done = 0;
     while (done < n) {
@@ -71,9 +73,11 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
             m = n - done;
         }
         // The mono mix plus the offset, whose sign flips every 128 frames, so that it
-        // averages out.
+        // averages out; rounded to float, then windowed as it is stored (the window's
+        // multiply in double, rounded again), so the frame is ready when it is full.
         const uint8_t counter = spectrumDenormalCounter_;
         float* frame = spectrumFrame_ + spectrumFill_;
+        const double* weight = HammingWeights(SPECTRUM_FRAME) + spectrumFill_;
         const float* l = left + done;
         const float* r = right + done;
         const __m128 half = _mm_set1_ps(0.5f);
@@ -81,10 +85,15 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         for (; i + 4 <= m; i += 4) {
             const __m128 o = _mm_loadu_ps(DENORMAL_OFFSETS.values + ((counter + i) & 255));
             const __m128 sum = _mm_add_ps(_mm_loadu_ps(l + i), _mm_loadu_ps(r + i));
-            _mm_storeu_ps(frame + i, _mm_add_ps(_mm_mul_ps(sum, half), o));
+            const __m128 mix = _mm_add_ps(_mm_mul_ps(sum, half), o);
+            const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(mix), _mm_loadu_pd(weight + i)));
+            const __m128 hi = _mm_cvtpd_ps(
+                _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(mix, mix)), _mm_loadu_pd(weight + i + 2)));
+            _mm_storeu_ps(frame + i, _mm_movelh_ps(lo, hi));
         }
         for (; i < m; ++i) {
-            frame[i] = (l[i] + r[i]) * 0.5f + DENORMAL_OFFSETS.values[(counter + i) & 255];
+            const float mix = (l[i] + r[i]) * 0.5f + DENORMAL_OFFSETS.values[(counter + i) & 255];
+            frame[i] = static_cast<float>(mix * weight[i]);
         }
         spectrumDenormalCounter_ = static_cast<uint8_t>(counter + m);
         spectrumFill_ += m;
@@ -100,7 +109,6 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         if (fresh) {
             spectrumConsumed_.store(false, std::memory_order_relaxed);
         }
-        nspsWinHamming(spectrumFrame_, SPECTRUM_FRAME);
         nspsRealFftl(spectrumFrame_, SPECTRUM_ORDER, NSP_Forw | NSP_OutRCPack);
         // Packed layout: R0, R1, I1, ..., R2047, I2047, R2048. Peak hold over zero for a
         // fresh hold, over the stored peak otherwise; a bin that does not rise is written
@@ -120,12 +128,10 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
             const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
             const __m128 magnitude = _mm_mul_ps(
                 _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))), scale);
-            const __m128 held =
-                fresh ? _mm_setzero_ps()
-                      : _mm_setr_ps(spectrumPeaks_[k].load(std::memory_order_relaxed),
-                                    spectrumPeaks_[k + 1].load(std::memory_order_relaxed),
-                                    spectrumPeaks_[k + 2].load(std::memory_order_relaxed),
-                                    spectrumPeaks_[k + 3].load(std::memory_order_relaxed));
+            // This thread is the peaks' only writer, so it reads its own values back in
+            // one load; only the stores need to be whole-word atomic for the reader.
+            const float* heldAt = reinterpret_cast<const float*>(spectrumPeaks_ + k);
+            const __m128 held = fresh ? _mm_setzero_ps() : _mm_loadu_ps(heldAt);
             const __m128 rises = _mm_cmpgt_ps(magnitude, held);
             const __m128 peak = _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held));
             spectrumPeaks_[k].store(_mm_cvtss_f32(peak), std::memory_order_relaxed);

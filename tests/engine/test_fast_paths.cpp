@@ -1183,4 +1183,31 @@ TEST(FastPaths, SpectrumTapMatchesSampleBySample) {
     EXPECT_GT(frames, 50);
 }
 
+// Samples near the offset's size, taken every frame: here the rounding of the mix to
+// float before the window's multiply reaches the peaks. Short blocks of every length
+// mod 4, so the tails of the mix loop take their share of the frame.
+TEST(FastPaths, SpectrumTapMatchesOnSamplesNearTheOffset) {
+    std::mt19937 rng(85);
+    TapEngine e;
+    straightforward::SpectrumTap reference;
+    const ParamSet p = {};
+    float fast[SPECTRUM_BINS], expected[SPECTRUM_BINS];
+    for (int frame = 0; frame < 6; ++frame) {
+        uint32_t filled = 0;
+        while (filled < SPECTRUM_FRAME) {
+            const uint32_t n = std::min<uint32_t>(1 + rng() % 11, SPECTRUM_FRAME - filled);
+            std::vector<float> l(n), r(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                l[i] = LogUniform(rng, 1e-12f, 1e-8f) * (rng() % 2 ? 1.0f : -1.0f);
+                r[i] = rng() % 4 ? Uniform(rng, -1e-9f, 1e-9f) : -l[i];
+            }
+            e.FeedSpectrum(n, l.data(), r.data(), p);
+            reference.Feed(n, l.data(), r.data());
+            filled += n;
+        }
+        ASSERT_EQ(e.TakeSpectrum(fast), reference.Take(expected));
+        ASSERT_TRUE(SameBits(fast, expected, SPECTRUM_BINS)) << "frame " << frame;
+    }
+}
+
 }  // namespace

@@ -353,6 +353,12 @@ void DynamicsProcessor::TakeLevels(const float* a, const float* b, uint32_t n, f
 
 namespace {
 
+inline uint32_t BitsOf(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return bits;
+}
+
 // Instant attack, exponential fall. A branch, not a select: rises are rare, and a
 // predicted fall leaves only the multiply on the envelope's chain.
 inline float EnvelopeStep(float envelope, float level, float decay) {
@@ -367,7 +373,19 @@ inline float EnvelopeStep(float envelope, float level, float decay) {
 void DynamicsProcessor::FollowEnvelope(float* levels, uint32_t n) {
     const float decay = decayCoeff_;
     float envelope = envelope_;
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    // In long silence the envelope ends where the decay no longer moves it: at zero, or
+    // at a denormal so small that the product rounds back to it. From there every step
+    // gives the same bits until a level rises above it, so the frames up to that level
+    // are filled with it four at a time, without the slow chain of denormal products.
+    if (BitsOf(envelope * decay) == BitsOf(envelope)) {
+        const __m128 held = _mm_set1_ps(envelope);
+        for (; i + 4 <= n && _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(levels + i), held)) == 0;
+             i += 4) {
+            _mm_storeu_ps(levels + i, held);
+        }
+    }
+    for (; i < n; ++i) {
         envelope = EnvelopeStep(envelope, levels[i], decay);
         levels[i] = envelope;
     }

@@ -399,6 +399,9 @@ TEST(FastPaths, DynamicsEnvelopeHeldByTheDecayMatchesSampleBySampleSteps) {
                 for (const float level : {held, above, nan, -above, 0.25f}) {
                     for (uint32_t n : {1u, 4u, 7u, 300u, 1152u}) {
                         for (uint32_t at : {0u, 3u, 4u, n / 2, n - 1}) {
+                            if (at >= n) {
+                                continue;
+                            }
                             std::vector<float> l(n, 0.0f), r(n, -floor);
                             l[at] = level;
                             ASSERT_TRUE(run(l, r, at == 3)) << "level " << level << " at " << at;

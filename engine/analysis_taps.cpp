@@ -63,6 +63,8 @@ inline __m128 Clip4(__m128 v, __m128& clipped) {
 
 }  // namespace
 
+static_assert(sizeof(std::atomic<float>) == sizeof(float), "the peaks are read back as floats");
+
 void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, const ParamSet&) {
     uint32_t done = 0;
     while (done < n) {
@@ -71,9 +73,11 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
             m = n - done;
         }
         // The mono mix plus the offset, whose sign flips every 128 frames, so that it
-        // averages out.
+        // averages out; rounded to float, then windowed as it is stored (the window's
+        // multiply in double, rounded again), so the frame is ready when it is full.
         const uint8_t counter = spectrumDenormalCounter_;
         float* frame = spectrumFrame_ + spectrumFill_;
+        const double* weight = HammingWeights(SPECTRUM_FRAME) + spectrumFill_;
         const float* l = left + done;
         const float* r = right + done;
         const __m128 half = _mm_set1_ps(0.5f);
@@ -81,10 +85,15 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         for (; i + 4 <= m; i += 4) {
             const __m128 o = _mm_loadu_ps(DENORMAL_OFFSETS.values + ((counter + i) & 255));
             const __m128 sum = _mm_add_ps(_mm_loadu_ps(l + i), _mm_loadu_ps(r + i));
-            _mm_storeu_ps(frame + i, _mm_add_ps(_mm_mul_ps(sum, half), o));
+            const __m128 mix = _mm_add_ps(_mm_mul_ps(sum, half), o);
+            const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(mix), _mm_loadu_pd(weight + i)));
+            const __m128 hi = _mm_cvtpd_ps(
+                _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(mix, mix)), _mm_loadu_pd(weight + i + 2)));
+            _mm_storeu_ps(frame + i, _mm_movelh_ps(lo, hi));
         }
         for (; i < m; ++i) {
-            frame[i] = (l[i] + r[i]) * 0.5f + DENORMAL_OFFSETS.values[(counter + i) & 255];
+            const float mix = (l[i] + r[i]) * 0.5f + DENORMAL_OFFSETS.values[(counter + i) & 255];
+            frame[i] = static_cast<float>(mix * weight[i]);
         }
         spectrumDenormalCounter_ = static_cast<uint8_t>(counter + m);
         spectrumFill_ += m;
@@ -100,7 +109,6 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         if (fresh) {
             spectrumConsumed_.store(false, std::memory_order_relaxed);
         }
-        nspsWinHamming(spectrumFrame_, SPECTRUM_FRAME);
         nspsRealFftl(spectrumFrame_, SPECTRUM_ORDER, NSP_Forw | NSP_OutRCPack);
         // Packed layout: R0, R1, I1, ..., R2047, I2047, R2048. Peak hold over zero for a
         // fresh hold, over the stored peak otherwise; a bin that does not rise is written
@@ -120,12 +128,10 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
             const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
             const __m128 magnitude = _mm_mul_ps(
                 _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))), scale);
-            const __m128 held =
-                fresh ? _mm_setzero_ps()
-                      : _mm_setr_ps(spectrumPeaks_[k].load(std::memory_order_relaxed),
-                                    spectrumPeaks_[k + 1].load(std::memory_order_relaxed),
-                                    spectrumPeaks_[k + 2].load(std::memory_order_relaxed),
-                                    spectrumPeaks_[k + 3].load(std::memory_order_relaxed));
+            // This thread is the peaks' only writer, so it reads its own values back in
+            // one load; only the stores need to be whole-word atomic for the reader.
+            const float* heldAt = reinterpret_cast<const float*>(spectrumPeaks_ + k);
+            const __m128 held = fresh ? _mm_setzero_ps() : _mm_loadu_ps(heldAt);
             const __m128 rises = _mm_cmpgt_ps(magnitude, held);
             const __m128 peak = _mm_or_ps(_mm_and_ps(rises, magnitude), _mm_andnot_ps(rises, held));
             spectrumPeaks_[k].store(_mm_cvtss_f32(peak), std::memory_order_relaxed);
@@ -148,9 +154,18 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
     }
 }
 
-void Engine::FeedScope(uint32_t n, const float* left, const float* right, const ParamSet&) {
-    int32_t* const image = scopeImage_;
-    uint32_t ringIndex = scopeRingIndex_;
+namespace {
+
+// The scope's frames from ringIndex on; returns the ring index after them. With MEASURE
+// it also sets peaks[0] and peaks[1] to the largest |x| of each channel, as the chain's
+// measuring pass would (SSE's max of (|x|, peak) never takes a NaN, so the lanes'
+// maximum is the same whatever order the frames are combined in).
+template <bool MEASURE>
+uint32_t ScopeFrames(int32_t* image, int32_t* ring, uint32_t ringIndex, uint32_t n,
+                     const float* left, const float* right, float peaks[2]) {
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 peakL = _mm_setzero_ps();
+    __m128 peakR = _mm_setzero_ps();
     // The frames go in runs: first the pixel, colour and ring entries of the whole run,
     // four frames at a time; then the stores, the pixel as a whole word and the ring
     // entry as one whole pair, frame by frame in order, so where two frames land on one
@@ -163,15 +178,20 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
     uint32_t i = 0;
     while (n - i >= 4) {
         const uint32_t run = n - i < RUN ? (n - i) & ~3u : RUN;
+        bool anyRed = false;
         for (uint32_t k = 0; k < run; k += 4) {
             __m128 l = _mm_loadu_ps(left + i + k);
             __m128 r = _mm_loadu_ps(right + i + k);
             // Mostly every sample is within -1..1 (NaN is not), and then the clip changes
             // nothing and the four frames are green.
-            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
             const __m128 one = _mm_set1_ps(1.0f);
-            const __m128 inside = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(l, magnitude), one),
-                                             _mm_cmple_ps(_mm_and_ps(r, magnitude), one));
+            const __m128 absL = _mm_and_ps(l, magnitude);
+            const __m128 absR = _mm_and_ps(r, magnitude);
+            if (MEASURE) {
+                peakL = _mm_max_ps(absL, peakL);
+                peakR = _mm_max_ps(absR, peakR);
+            }
+            const __m128 inside = _mm_and_ps(_mm_cmple_ps(absL, one), _mm_cmple_ps(absR, one));
             __m128i c = _mm_set1_epi32(SCOPE_GREEN);
             if (_mm_movemask_ps(inside) != 15) {
                 __m128 clippedL, clippedR;
@@ -179,6 +199,7 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
                 r = Clip4(r, clippedR);
                 const __m128i red = _mm_castps_si128(_mm_or_ps(clippedL, clippedR));
                 c = _mm_xor_si128(c, _mm_and_si128(red, _mm_set1_epi32(SCOPE_GREEN ^ SCOPE_RED)));
+                anyRed = true;
             }
             // The conversion to an integer drops the fraction toward zero. With both
             // samples in -1..1 the sum and the difference are in -2..2, so the truncated
@@ -199,29 +220,42 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
             _mm_store_si128(reinterpret_cast<__m128i*>(pairs + k), _mm_unpacklo_epi32(x, y));
             _mm_store_si128(reinterpret_cast<__m128i*>(pairs + k + 2), _mm_unpackhi_epi32(x, y));
         }
-        // In pieces that end where the ring wraps, so no store waits on the wrap test.
-        for (uint32_t k = 0; k < run;) {
-            uint32_t piece = (SCOPE_RING_LENGTH - ringIndex) / 2;
-            if (piece > run - k) {
-                piece = run - k;
-            }
-            int32_t* const slot = scopeRing_ + ringIndex;
+        // In pieces that end where the ring wraps, so no store waits on the wrap test. A
+        // run without a clipped frame (nearly every run) stores green as a constant.
+        auto put = [&](auto colourOf) __attribute__((always_inline)) {
+            for (uint32_t k = 0; k < run;) {
+                uint32_t piece = (SCOPE_RING_LENGTH - ringIndex) / 2;
+                if (piece > run - k) {
+                    piece = run - k;
+                }
+                int32_t* const slot = ring + ringIndex;
 #pragma GCC unroll 4
-            for (uint32_t j = 0; j < piece; ++j) {
-                AtomicStore(image[pixel[k + j]], colour[k + j]);
-                StorePair(slot + 2 * j, pairs[k + j]);
+                for (uint32_t j = 0; j < piece; ++j) {
+                    AtomicStore(image[pixel[k + j]], colourOf(k + j));
+                    StorePair(slot + 2 * j, pairs[k + j]);
+                }
+                k += piece;
+                ringIndex += 2 * piece;
+                if (ringIndex == SCOPE_RING_LENGTH) {
+                    ringIndex = 0;
+                }
             }
-            k += piece;
-            ringIndex += 2 * piece;
-            if (ringIndex == SCOPE_RING_LENGTH) {
-                ringIndex = 0;
-            }
+        };
+        if (anyRed) {
+            put([&colour](uint32_t k) { return colour[k]; });
+        } else {
+            put([](uint32_t) { return SCOPE_GREEN; });
         }
         i += run;
     }
     for (; i < n; ++i) {
         float l = left[i];
         float r = right[i];
+        if (MEASURE) {
+            // Lanes 1 to 3 are zeros, which leave those lanes' peaks as they are.
+            peakL = _mm_max_ps(_mm_and_ps(_mm_set_ss(l), magnitude), peakL);
+            peakR = _mm_max_ps(_mm_and_ps(_mm_set_ss(r), magnitude), peakR);
+        }
         const bool clippedL = Clip(l);
         const bool clippedR = Clip(r);
         const int32_t c = clippedL || clippedR ? SCOPE_RED : SCOPE_GREEN;
@@ -230,11 +264,26 @@ void Engine::FeedScope(uint32_t n, const float* left, const float* right, const 
         const int32_t y =
             ClampToImage(SCOPE_CENTRE + 1 - static_cast<int32_t>((r + l) * SCOPE_HALF_SPAN + 0.5f));
         AtomicStore(image[y * SCOPE_SIZE + x], c);
-        StorePair(scopeRing_ + ringIndex, Pair(x, y));
+        StorePair(ring + ringIndex, Pair(x, y));
         ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;
     }
-    scopeRingIndex_ = ringIndex;
+    if (MEASURE) {
+        const __m128 both = _mm_max_ps(_mm_unpacklo_ps(peakL, peakR), _mm_unpackhi_ps(peakL, peakR));
+        const __m128 folded = _mm_max_ps(both, _mm_movehl_ps(both, both));  // lanes 0, 1: left, right
+        peaks[0] = _mm_cvtss_f32(folded);
+        peaks[1] = _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    return ringIndex;
 }
+
+}  // namespace
+
+void Engine::FeedScope(uint32_t n, const float* left, const float* right, const ParamSet&,
+                       float peaks[2]) {
+    scopeRingIndex_ = peaks ? ScopeFrames<true>(scopeImage_, scopeRing_, scopeRingIndex_, n, left, right, peaks)
+                            : ScopeFrames<false>(scopeImage_, scopeRing_, scopeRingIndex_, n, left, right, peaks);
+}
+
 
 bool Engine::TakeSpectrum(float out[SPECTRUM_BINS]) {
     if (!spectrumReady_.load(std::memory_order_acquire)) {

@@ -81,7 +81,10 @@ protected:
     void ProcessMultiband(uint32_t n, float* left, float* right, const ParamSet& p);
     void ProcessImaging(uint32_t n, float* left, float* right, const ParamSet& p);
     void FeedSpectrum(uint32_t n, const float* left, const float* right, const ParamSet& p);
-    void FeedScope(uint32_t n, const float* left, const float* right, const ParamSet& p);
+    // With peaks it also measures the pair as the output gain's pass at a gain of 1 would:
+    // the largest |x| of each channel into peaks[0] and peaks[1].
+    void FeedScope(uint32_t n, const float* left, const float* right, const ParamSet& p,
+                   float peaks[2] = nullptr);
     bool EnsureScratch(uint32_t n);
     // Both channels through the equaliser, and the reverb from one pair into another;
     // small helpers that the chain does not use.

@@ -126,6 +126,13 @@ uint8_t PanPass(const float* fromLeft, const float* fromRight, float* left, floa
     return static_cast<uint8_t>(counter + n);
 }
 
+// Whether a stage of the chain can write the pair it runs on (or move the result to the
+// other pair). The taps only read it, and an id that names no stage does nothing.
+bool MayChangePair(uint8_t id) {
+    return id == COMPONENT_EQ || id == COMPONENT_MULTIBAND || id == COMPONENT_LIMITER ||
+           id == COMPONENT_REVERB || id == COMPONENT_IMAGING;
+}
+
 }  // namespace
 
 void Engine::RaisePeak(std::atomic<float>& peak, float value) {
@@ -167,6 +174,20 @@ uint32_t Engine::Process(uint32_t n, float* inLeft, float* inRight, float* outLe
     float* left[2] = {inLeft, outLeft};
     float* right[2] = {inRight, outRight};
     int cur = 0;
+    // At an output gain of exactly 1 on a result already in the output pair the output
+    // gain only measures the pair. The first scope tap after the last stage that can
+    // change the pair sees the result as it stands, so its pass takes that measurement.
+    const float outputGain = GainOf(p.values[PARAM_OUTPUT_GAIN]);
+    uint32_t measureAt = ORDER_PARAM_COUNT;
+    if (outputGain == 1.0f) {
+        for (uint32_t k = ORDER_PARAM_COUNT; k-- > 0 && !MayChangePair(p.order[k]);) {
+            if (p.order[k] == COMPONENT_SCOPE) {
+                measureAt = k;
+            }
+        }
+    }
+    bool measured = false;
+    float outputPeaks[2];
     for (uint32_t k = 0; k < ORDER_PARAM_COUNT; ++k) {
         const int other = 1 - cur;
         switch (p.order[k]) {
@@ -174,7 +195,12 @@ uint32_t Engine::Process(uint32_t n, float* inLeft, float* inRight, float* outLe
             FeedSpectrum(n, left[cur], right[cur], p);
             break;
         case COMPONENT_SCOPE:
-            FeedScope(n, left[cur], right[cur], p);
+            if (k == measureAt && left[cur] == outLeft && right[cur] == outRight) {
+                FeedScope(n, left[cur], right[cur], p, outputPeaks);
+                measured = true;
+            } else {
+                FeedScope(n, left[cur], right[cur], p);
+            }
             break;
         case COMPONENT_EQ:
             if (!p.switches[SWITCH_EQ_BYPASS]) {
@@ -205,10 +231,14 @@ uint32_t Engine::Process(uint32_t n, float* inLeft, float* inRight, float* outLe
     }
     // A result still in the input pair is copied to the output pair by the output
     // gain itself: the copy is exact, so the product is the same as copy, then gain.
-    const float* resultLeft = left[cur];
-    const float* resultRight = right[cur];
-    ApplyGain(resultLeft, resultRight, outLeft, outRight, n, GainOf(p.values[PARAM_OUTPUT_GAIN]),
-              peaks);
+    if (measured) {
+        peaks[0] = outputPeaks[0];
+        peaks[1] = outputPeaks[1];
+    } else {
+        const float* resultLeft = left[cur];
+        const float* resultRight = right[cur];
+        ApplyGain(resultLeft, resultRight, outLeft, outRight, n, outputGain, peaks);
+    }
     RaisePeak(peaks_.outputLeft, peaks[0]);
     RaisePeak(peaks_.outputRight, peaks[1]);
     return n;

@@ -174,6 +174,41 @@ inline void SpansOneTwo(__m128 u, __m128 v, float* p, const double* w) {
     }
 }
 
+// Spans 1 and 2 over two quads a and b at once, each given and stored as for
+// SpansOneTwo (not interleaved). Span 2's first butterfly of each quad has the twiddle
+// (1, -0) as well, so it runs in float lanes like span 1, both quads' in one register;
+// its second butterflies, the two quads' in double lanes, have the one twiddle (wr, wi).
+inline void SpansOneTwoPair(__m128 ua, __m128 va, __m128 ub, __m128 vb, float* pa, float* pb,
+                            __m128d wr, __m128d wi) {
+    const __m128 zeros = _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f);
+    const auto exact = [&](__m128 v) {  // v times (1, -0), two points
+        return _mm_add_ps(v, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), zeros));
+    };
+    const __m128 ta = exact(va), tb = exact(vb);
+    const __m128 sa = _mm_add_ps(ua, ta), da = _mm_sub_ps(ua, ta);  // a's new 0, 2 and 1, 3
+    const __m128 sb = _mm_add_ps(ub, tb), db = _mm_sub_ps(ub, tb);
+    // Span 2, points 0 and 2 of a and b.
+    const __m128 u0 = _mm_movelh_ps(sa, sb), v0 = _mm_movehl_ps(sb, sa);
+    const __m128 t0 = exact(v0);
+    const __m128 x0 = _mm_add_ps(u0, t0), x2 = _mm_sub_ps(u0, t0);
+    // Span 2, points 1 and 3 of a and b: real parts of a and b in the lanes.
+    const __m128 ones = _mm_unpacklo_ps(da, db), threes = _mm_unpackhi_ps(da, db);
+    __m128d ur = _mm_cvtps_pd(ones), ui = _mm_cvtps_pd(_mm_movehl_ps(ones, ones));
+    __m128d vr = _mm_cvtps_pd(threes), vi = _mm_cvtps_pd(_mm_movehl_ps(threes, threes));
+    const __m128d tr = _mm_sub_pd(_mm_mul_pd(vr, wr), _mm_mul_pd(vi, wi));
+    const __m128d ti = _mm_add_pd(_mm_mul_pd(vr, wi), _mm_mul_pd(vi, wr));
+    vr = _mm_sub_pd(ur, tr);
+    vi = _mm_sub_pd(ui, ti);
+    ur = _mm_add_pd(ur, tr);
+    ui = _mm_add_pd(ui, ti);
+    const __m128 x1 = _mm_unpacklo_ps(_mm_cvtpd_ps(ur), _mm_cvtpd_ps(ui));  // a's 1, b's 1
+    const __m128 x3 = _mm_unpacklo_ps(_mm_cvtpd_ps(vr), _mm_cvtpd_ps(vi));
+    _mm_storeu_ps(pa, _mm_unpacklo_ps(x0, x1));
+    _mm_storeu_ps(pa + 4, _mm_unpacklo_ps(x2, x3));
+    _mm_storeu_ps(pb, _mm_unpackhi_ps(x0, x1));
+    _mm_storeu_ps(pb + 4, _mm_unpackhi_ps(x2, x3));
+}
+
 // Spans 1 and 2 over bit-reversed points (m < 16: after the swaps).
 template <bool Interleaved>
 void FirstSpans(float* a, int32_t m, const double* w) {
@@ -190,14 +225,18 @@ void FirstSpans(float* a, int32_t m, const double* w) {
 // br(q) + br(e) m/16 in B - 4 and 2 bits: so the input quads of q and of br(q) are
 // each other's outputs, and the two are done together.
 void ReversedFirstSpans(float* a, int32_t m, const FftTables& t) {
-    const double* w = t.span + 4;
+    // Span 2's second twiddle in both lanes.
+    const __m128d wr = _mm_unpackhi_pd(_mm_load_pd(t.span + 4), _mm_load_pd(t.span + 4));
+    const __m128d wi = _mm_unpackhi_pd(_mm_load_pd(t.span + 6), _mm_load_pd(t.span + 6));
     const int32_t apart = m / 2;  // floats between the quads q + c m/16
     auto spans = [&](const __m128* in, float* out) {
         // Element pairs: elements 0, 1 in the first register of a quad, 2, 3 in the second.
-        SpansOneTwo<false>(_mm_movelh_ps(in[0], in[2]), _mm_movelh_ps(in[4], in[6]), out, w);
-        SpansOneTwo<false>(_mm_movehl_ps(in[2], in[0]), _mm_movehl_ps(in[6], in[4]), out + 2 * apart, w);
-        SpansOneTwo<false>(_mm_movelh_ps(in[1], in[3]), _mm_movelh_ps(in[5], in[7]), out + apart, w);
-        SpansOneTwo<false>(_mm_movehl_ps(in[3], in[1]), _mm_movehl_ps(in[7], in[5]), out + 3 * apart, w);
+        SpansOneTwoPair(_mm_movelh_ps(in[0], in[2]), _mm_movelh_ps(in[4], in[6]),
+                        _mm_movehl_ps(in[2], in[0]), _mm_movehl_ps(in[6], in[4]), out,
+                        out + 2 * apart, wr, wi);
+        SpansOneTwoPair(_mm_movelh_ps(in[1], in[3]), _mm_movelh_ps(in[5], in[7]),
+                        _mm_movehl_ps(in[3], in[1]), _mm_movehl_ps(in[7], in[5]), out + apart,
+                        out + 3 * apart, wr, wi);
     };
     for (int32_t q = 0; q < m / 16; ++q) {
         const int32_t partner = static_cast<int32_t>(t.bitReverse[q] >> 4);
@@ -282,8 +321,10 @@ void ComplexFft(float* a, int32_t m, const FftTables& t) {
     Pass<true>(a, m, m / 2, t.span + m);
 }
 
-// The split step for bins k and m - k (see RealFftForward), one pair in double.
-inline void SplitPair(float* buf, int32_t k, int32_t m, double wr, double wi) {
+// The split step for bins k and m - k (see RealFftForward), one pair in double: Xk's
+// real and imaginary parts in out[0], out[1], X(m-k)'s in out[2], out[3] (unless the
+// two bins are one).
+inline void SplitPair(const float* buf, int32_t k, int32_t m, double wr, double wi, float out[4]) {
     const int32_t mk = m - k;
     const double zkr = buf[2 * k], zki = buf[2 * k + 1];
     const double zmr = buf[2 * mk], zmi = buf[2 * mk + 1];
@@ -292,32 +333,41 @@ inline void SplitPair(float* buf, int32_t k, int32_t m, double wr, double wi) {
     const double or_ = 0.5 * (zki + zmi), oi = -0.5 * (zkr - zmr);
     const double tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_;
     // Xk = E + W^k O; X(m-k) = conj(E - W^k O)
-    buf[2 * k] = static_cast<float>(er + tr);
-    buf[2 * k + 1] = static_cast<float>(ei + ti);
+    out[0] = static_cast<float>(er + tr);
+    out[1] = static_cast<float>(ei + ti);
     if (mk != k) {
-        buf[2 * mk] = static_cast<float>(er - tr);
-        buf[2 * mk + 1] = static_cast<float>(-(ei - ti));
+        out[2] = static_cast<float>(er - tr);
+        out[3] = static_cast<float>(-(ei - ti));
     }
 }
 
 // Forward real FFT: the samples are taken as n/2 complex values, transformed, and split
-// into the spectrum of the real sequence; then laid out in the packed order.
+// into the spectrum of the real sequence, which is written in the packed order as it is
+// worked out: bin k's real and imaginary parts go to buf[2k - 1] and buf[2k], one float
+// below where the transform left Zk.
 void RealFftForward(float* buf, int32_t n, const FftTables& t) {
     const int32_t m = n / 2;
     ComplexFft(buf, m, t);
 
     const float z0r = buf[0];
     const float z0i = buf[1];
-    buf[0] = z0r + z0i;  // R0
-    buf[1] = z0r - z0i;  // R(N/2), moved to the end below
-    // Bins k, k + 1 in lanes with m - k, m - k - 1, while the four are distinct.
+    buf[0] = z0r + z0i;               // R0
+    const float nyquist = z0r - z0i;  // R(N/2), the last float
+    // Bins k, k + 1 in lanes with m - k, m - k - 1, while the four are distinct. Written
+    // one float lower, bin k's pair covers only Z(k - 1), which is used already, but the
+    // pair of bins m - k - 1, m - k covers Z(m - k - 2), which the next step reads: so
+    // that pair is stored in the next step, after its loads.
     int32_t k = 1;
     const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
     const __m128d sign = _mm_set1_pd(-0.0);
+    float spare[4];
+    float* pendingAt = spare;
+    __m128 pending = _mm_setzero_ps();
     for (; k + 1 < m - k - 1; k += 2) {
         const int32_t mk = m - k;
         const __m128 lo = _mm_loadu_ps(buf + 2 * k);              // Zk, Zk+1
         const __m128 hi = _mm_loadu_ps(buf + 2 * (mk - 1));       // Zm-k-1, Zm-k
+        _mm_storeu_ps(pendingAt, pending);
         const __m128 ls = _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(3, 1, 2, 0));
         const __m128 hs = _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 3, 0, 2));  // Zm-k first
         const __m128d zkr = _mm_cvtps_pd(ls), zki = _mm_cvtps_pd(_mm_movehl_ps(ls, ls));
@@ -330,17 +380,30 @@ void RealFftForward(float* buf, int32_t n, const FftTables& t) {
         const __m128d wi = _mm_loadu_pd(t.splitIm.data() + k);
         const __m128d tr = _mm_sub_pd(_mm_mul_pd(wr, or_), _mm_mul_pd(wi, oi));
         const __m128d ti = _mm_add_pd(_mm_mul_pd(wr, oi), _mm_mul_pd(wi, or_));
-        _mm_storeu_ps(buf + 2 * k, _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_add_pd(er, tr)),
-                                                   _mm_cvtpd_ps(_mm_add_pd(ei, ti))));
+        _mm_storeu_ps(buf + 2 * k - 1, _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_add_pd(er, tr)),
+                                                       _mm_cvtpd_ps(_mm_add_pd(ei, ti))));
         const __m128 high = _mm_unpacklo_ps(
             _mm_cvtpd_ps(_mm_sub_pd(er, tr)), _mm_cvtpd_ps(_mm_xor_pd(sign, _mm_sub_pd(ei, ti))));
-        _mm_storeu_ps(buf + 2 * (mk - 1), _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 0, 3, 2)));
+        pending = _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 0, 3, 2));
+        pendingAt = buf + 2 * (mk - 1) - 1;
     }
+    // The last bins up to m/2 (at most two pairs), each worked out before the pending
+    // pair covers its values.
+    float last[2][4];
+    const int32_t first = k;
     for (; k <= m / 2; ++k) {
-        SplitPair(buf, k, m, t.splitRe[k], t.splitIm[k]);
+        SplitPair(buf, k, m, t.splitRe[k], t.splitIm[k], last[k - first]);
     }
-    const float nyquist = buf[1];
-    std::memmove(buf + 1, buf + 2, sizeof(float) * (n - 2));
+    _mm_storeu_ps(pendingAt, pending);
+    for (k = first; k <= m / 2; ++k) {
+        const float* x = last[k - first];
+        buf[2 * k - 1] = x[0];
+        buf[2 * k] = x[1];
+        if (m - k != k) {
+            buf[2 * (m - k) - 1] = x[2];
+            buf[2 * (m - k)] = x[3];
+        }
+    }
     buf[n - 1] = nyquist;
 }
 
@@ -416,6 +479,10 @@ void nspsWinHamming(float* buf, int32_t n) {
     for (; k < n; ++k) {
         buf[k] = static_cast<float>(buf[k] * w[k]);
     }
+}
+
+const double* HammingWeights(int32_t n) {
+    return GetHammingWeights(n).data();
 }
 
 void nspsIirInitBq(int32_t type, const float* taps, int32_t numQuads, NspIirState* state) {

@@ -61,6 +61,10 @@ void nspsRealFftl(float* buf, int32_t order, int32_t flags);
 
 // buf[k] *= 0.54 - 0.46 cos(2 pi k / (n - 1)).
 void nspsWinHamming(float* buf, int32_t n);
+// The n >= 2 weights nspsWinHamming multiplies by, in double: buf[k] becomes
+// static_cast<float>(buf[k] * weights[k]). Built by the first call for a length (of
+// either function) and kept for the process.
+const double* HammingWeights(int32_t n);
 
 // Biquad cascade from six floats per section b0, b1, b2, a0, a1, a2:
 // a0 y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]. Memory zeroed.

@@ -1200,11 +1200,87 @@ TEST(FastPaths, ScopeTapMatchesFrameByFrame) {
             std::fill(image, image + SCOPE_SIZE * SCOPE_SIZE, 0);
             std::fill(reference.image.begin(), reference.image.end(), 0);
         }
-        e.FeedScope(n, l.data(), r.data(), p);
+        // Every other block the tap also measures the pair, as the output gain would.
+        float peaks[2] = {-1.0f, -1.0f};
+        if (block % 2) {
+            e.FeedScope(n, l.data(), r.data(), p, peaks);
+        } else {
+            e.FeedScope(n, l.data(), r.data(), p);
+        }
+        const float expected[2] = {straightforward::Peak(l.data(), n), straightforward::Peak(r.data(), n)};
         reference.Feed(n, l.data(), r.data());
         ASSERT_EQ(std::memcmp(ring, reference.ring, sizeof(reference.ring)), 0) << "block " << block << " of " << n;
         ASSERT_EQ(std::memcmp(image, reference.image.data(), reference.image.size() * sizeof(int32_t)), 0)
             << "block " << block << " of " << n;
+        if (block % 2) {
+            ASSERT_TRUE(SameBits(peaks, expected, 2)) << "block " << block << " of " << n;
+        }
+        ++block;
+    }
+}
+
+// The output meters over whole chains in random orders, with the output gain at 0 dB
+// mostly (where a scope tap after the last stage that changes the pair may take the
+// measurement) and in place now and then: the largest |x| of each output channel. The
+// taps only read, so the output is the same chain's with every tap left out.
+TEST(FastPaths, OutputPeaksOfAnyOrderMatchTheOutput) {
+    std::mt19937 rng(86);
+    TestEngine e, untapped;
+    for (TestEngine* engine : {&e, &untapped}) {
+        engine->SetStereoFormat(44100);
+        ASSERT_EQ(0, engine->PrepareStreaming());
+    }
+    bool inPlace = false;
+    auto set = [&](std::mt19937& g) {
+        for (int32_t k = 0; k < 7; ++k) {
+            // Scope taps more often than the rest, so that they often come last.
+            const uint32_t pick = g() % 10;
+            const auto id = static_cast<ComponentId>(pick < 7 ? pick : pick < 9 ? COMPONENT_SCOPE : 9);
+            const bool tap = id == COMPONENT_SCOPE || id == COMPONENT_SPECTRUM;
+            e.SetOrder(k, id, false);
+            untapped.SetOrder(k, tap ? static_cast<ComponentId>(9) : id, false);
+        }
+        for (uint32_t k : {SWITCH_EQ_BYPASS, SWITCH_LIMITER_BYPASS, SWITCH_REVERB_BYPASS, SWITCH_IMAGING_BYPASS}) {
+            const bool on = g() % 2 == 0;
+            e.SetSwitch(k, on, false);
+            untapped.SetSwitch(k, on, false);
+        }
+        const float in = g() % 2 ? 0.0f : Uniform(g, -20.0f, 20.0f);
+        const float out = g() % 4 ? 0.0f : Uniform(g, -20.0f, 20.0f);
+        for (TestEngine* engine : {&e, &untapped}) {
+            engine->SetFloat(PARAM_INPUT_GAIN, in, false);
+            engine->SetFloat(PARAM_OUTPUT_GAIN, out, false);
+        }
+        inPlace = g() % 3 == 0;
+    };
+    set(rng);
+    size_t block = 0;
+    for (uint32_t n : fast_path::SomeBlockLengths(rng, 300)) {
+        const Kind kind = block % 40 == 39 ? Kind::Special : KINDS[block % 7];
+        std::vector<float> l = Signal(kind, n + 1, rng), r = Signal(kind, n + 1, rng);
+        std::vector<float> ul = l, ur = r;
+        std::vector<float> outL(n + 1, 3.0f), outR(n + 1, 3.0f), uOutL = outL, uOutR = outR;
+        float* toL = inPlace ? l.data() : outL.data();
+        float* toR = inPlace ? r.data() : outR.data();
+        float* uToL = inPlace ? ul.data() : uOutL.data();
+        float* uToR = inPlace ? ur.data() : uOutR.data();
+        ASSERT_EQ(n, e.Process(n, l.data(), r.data(), toL, toR));
+        ASSERT_EQ(n, untapped.Process(n, ul.data(), ur.data(), uToL, uToR));
+        ASSERT_TRUE(SameBits(toL, uToL, n)) << "left, block " << block << " of " << n;
+        ASSERT_TRUE(SameBits(toR, uToR, n)) << "right, block " << block << " of " << n;
+        PeakLevels peaks;
+        e.TakePeaks(&peaks);
+        const float taken[2] = {peaks.outputLeft, peaks.outputRight};
+        const float expected[2] = {straightforward::Peak(toL, n), straightforward::Peak(toR, n)};
+        ASSERT_TRUE(SameBits(taken, expected, 2)) << "block " << block << " of " << n;
+        if (block % 16 == 15) {
+            // A NaN in the reverb's memory stays there.
+            e.ResetReverb();
+            untapped.ResetReverb();
+        }
+        if (rng() % 4 == 0) {
+            set(rng);
+        }
         ++block;
     }
 }
@@ -1235,6 +1311,33 @@ TEST(FastPaths, SpectrumTapMatchesSampleBySample) {
         ++block;
     }
     EXPECT_GT(frames, 50);
+}
+
+// Samples near the offset's size, taken every frame: here the rounding of the mix to
+// float before the window's multiply reaches the peaks. Short blocks of every length
+// mod 4, so the tails of the mix loop take their share of the frame.
+TEST(FastPaths, SpectrumTapMatchesOnSamplesNearTheOffset) {
+    std::mt19937 rng(85);
+    TapEngine e;
+    straightforward::SpectrumTap reference;
+    const ParamSet p = {};
+    float fast[SPECTRUM_BINS], expected[SPECTRUM_BINS];
+    for (int frame = 0; frame < 6; ++frame) {
+        uint32_t filled = 0;
+        while (filled < SPECTRUM_FRAME) {
+            const uint32_t n = std::min<uint32_t>(1 + rng() % 11, SPECTRUM_FRAME - filled);
+            std::vector<float> l(n), r(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                l[i] = LogUniform(rng, 1e-12f, 1e-8f) * (rng() % 2 ? 1.0f : -1.0f);
+                r[i] = rng() % 4 ? Uniform(rng, -1e-9f, 1e-9f) : -l[i];
+            }
+            e.FeedSpectrum(n, l.data(), r.data(), p);
+            reference.Feed(n, l.data(), r.data());
+            filled += n;
+        }
+        ASSERT_EQ(e.TakeSpectrum(fast), reference.Take(expected));
+        ASSERT_TRUE(SameBits(fast, expected, SPECTRUM_BINS)) << "frame " << frame;
+    }
 }
 
 }  // namespace

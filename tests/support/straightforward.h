@@ -660,6 +660,19 @@ inline void Hamming(float* buf, int32_t n) {
     }
 }
 
+// A meter's peak of one channel: the largest |x|, from 0, compared sample by sample (so a
+// NaN never becomes the peak).
+inline float Peak(const float* x, uint32_t n) {
+    float peak = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float a = std::fabs(x[i]);
+        if (a > peak) {
+            peak = a;
+        }
+    }
+    return peak;
+}
+
 // The scope tap frame by frame, on its own ring and image.
 struct ScopeTap {
     int32_t ring[SCOPE_RING_LENGTH];

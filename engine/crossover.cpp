@@ -536,6 +536,101 @@ SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& setup,
     return stop;
 }
 
+// Four pairs rounded to floats, the left and the right four, as StoreFour stores them.
+inline void RoundFour(__m128d v0, __m128d v1, __m128d v2, __m128d v3, __m128* l, __m128* r) {
+    const __m128 front = _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1));  // l0 r0 l1 r1
+    const __m128 back = _mm_movelh_ps(_mm_cvtpd_ps(v2), _mm_cvtpd_ps(v3));   // l2 r2 l3 r3
+    *l = _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
+    *r = _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// Groups from i on with the channels in Held (bit 0 left, bit 1 right) held and no
+// channel searched, up to the first group where a held channel's input changes: the
+// groups RunSearchedGroups would run then, in plain locals as the changing groups' loop
+// keeps them. A held channel's outputs are its cycle's, put in before the stores, and its
+// lane runs on zero input (no slow values); with both held no filter runs at all, since
+// a held lane's memory is never used (the end of the hold sets it from the reference).
+// Returns where it stopped.
+template <bool Unity, int Held>
+__attribute__((noinline)) uint32_t RunHeldGroups(ThreeBandState& state,
+                                                 const ThreeBandSetup& setup, uint32_t i,
+                                                 uint32_t n, CycleSearch& search) {
+    PackedSection low = state.low;
+    PackedSection high = state.high;
+    PackedBand band = state.band;
+    __m128 lowPeak = state.lowPeak;
+    __m128 highPeak = state.highPeak;
+    const __m128d fb[4] = {setup.fb[0], setup.fb[1], setup.fb[2], setup.fb[3]};
+    const __m128d lowGain = setup.lowGain, highGain = setup.highGain, igs = setup.igs;
+    const float* const inL = setup.inL;
+    const float* const inR = setup.inR;
+    float* const lowL = setup.out[0];
+    float* const lowR = setup.out[1];
+    float* const midL = setup.out[2];
+    float* const midR = setup.out[3];
+    float* const highL = setup.out[4];
+    float* const highR = setup.out[5];
+    constexpr int c = Held == 2 ? 1 : 0;  // the held channel, or the first of two
+    // The cycle's groups as offsets from the reference boundary's frame.
+    const uint32_t start = search.start;
+    const uint32_t end0 = 4 * search.cycles[c].length;
+    const uint32_t end1 = 4 * search.cycles[1].length;
+    uint32_t at0 = 4 * search.cycles[c].phase;
+    uint32_t at1 = 4 * search.cycles[1].phase;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l4 = _mm_loadu_ps(inL + i);
+        const __m128 r4 = _mm_loadu_ps(inR + i);
+        if ((RepeatedChannels(l4, r4, _mm_loadu_ps(inL + i - 4), _mm_loadu_ps(inR + i - 4)) &
+             Held) != Held) {
+            break;
+        }
+        __m128 vl[3], vr[3];  // low, mid and high, left and right
+        if (Held == 3) {
+            const uint32_t fromL = start + at0, fromR = start + at1;
+            vl[0] = _mm_loadu_ps(lowL + fromL);
+            vl[1] = _mm_loadu_ps(midL + fromL);
+            vl[2] = _mm_loadu_ps(highL + fromL);
+            vr[0] = _mm_loadu_ps(lowR + fromR);
+            vr[1] = _mm_loadu_ps(midR + fromR);
+            vr[2] = _mm_loadu_ps(highR + fromR);
+            at0 = at0 + 4 == end0 ? 0 : at0 + 4;
+            at1 = at1 + 4 == end1 ? 0 : at1 + 4;
+        } else {
+            __m128d x[4];
+            WidenFour(Held == 1 ? _mm_setzero_ps() : l4, Held == 2 ? _mm_setzero_ps() : r4, x);
+            __m128d l[4], m[4], h[4];
+            StepFour<Unity>(low, high, band, lowGain, highGain, igs, fb, x, l, m, h);
+            RoundFour(l[0], l[1], l[2], l[3], &vl[0], &vr[0]);
+            RoundFour(m[0], m[1], m[2], m[3], &vl[1], &vr[1]);
+            RoundFour(h[0], h[1], h[2], h[3], &vl[2], &vr[2]);
+            const uint32_t from = start + at0;
+            __m128* held = Held == 1 ? vl : vr;
+            held[0] = _mm_loadu_ps((Held == 1 ? lowL : lowR) + from);
+            held[1] = _mm_loadu_ps((Held == 1 ? midL : midR) + from);
+            held[2] = _mm_loadu_ps((Held == 1 ? highL : highR) + from);
+            at0 = at0 + 4 == end0 ? 0 : at0 + 4;
+        }
+        _mm_storeu_ps(lowL + i, vl[0]);
+        _mm_storeu_ps(lowR + i, vr[0]);
+        _mm_storeu_ps(midL + i, vl[1]);
+        _mm_storeu_ps(midR + i, vr[1]);
+        _mm_storeu_ps(highL + i, vl[2]);
+        _mm_storeu_ps(highR + i, vr[2]);
+        lowPeak = RaisePeak(RaisePeak(lowPeak, vl[0]), vr[0]);
+        highPeak = RaisePeak(RaisePeak(highPeak, vl[2]), vr[2]);
+    }
+    state.low = low;
+    state.high = high;
+    state.band = band;
+    state.lowPeak = lowPeak;
+    state.highPeak = highPeak;
+    search.cycles[c].phase = at0 / 4;
+    if (Held == 3) {
+        search.cycles[1].phase = at1 / 4;
+    }
+    return i;
+}
+
 // Groups from i on while some channel's input repeats: a channel whose whole memory at a
 // boundary is back, bit for bit, to the reference boundary's after `length` groups of the
 // same input is held, its outputs copied from the reference's groups, `length` groups a
@@ -558,10 +653,20 @@ uint32_t RunRepeatingGroups(ThreeBandState& state, const ThreeBandSetup& k, uint
     restart(i);
     while (i + 4 <= n) {
         int candidates = 0;
-        const SearchStop stop =
-            search.cycles[0].length != 0 || search.cycles[1].length != 0
-                ? RunSearchedGroups<Unity, true>(state, k, i, n, search, reference, &candidates)
-                : RunSearchedGroups<Unity, false>(state, k, i, n, search, reference, &candidates);
+        const int held =
+            (search.cycles[0].length != 0 ? 1 : 0) | (search.cycles[1].length != 0 ? 2 : 0);
+        SearchStop stop;
+        if (held != 0 && !search.cycles[0].steady && !search.cycles[1].steady) {
+            // Nothing left to search: only the held channels' inputs are watched.
+            i = held == 1   ? RunHeldGroups<Unity, 1>(state, k, i, n, search)
+                : held == 2 ? RunHeldGroups<Unity, 2>(state, k, i, n, search)
+                            : RunHeldGroups<Unity, 3>(state, k, i, n, search);
+            stop = i + 4 <= n ? SearchStop::InputChanged : SearchStop::End;
+        } else if (held != 0) {
+            stop = RunSearchedGroups<Unity, true>(state, k, i, n, search, reference, &candidates);
+        } else {
+            stop = RunSearchedGroups<Unity, false>(state, k, i, n, search, reference, &candidates);
+        }
         if (stop == SearchStop::End) {
             break;
         }

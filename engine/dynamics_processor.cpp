@@ -147,6 +147,14 @@ void SoftClipFrames(float* out, const float* delayed, const float* driven, uint3
     }
 }
 
+// Whether the gain's recovery step (g - 1) * release + 1 gives g again, bit for bit.
+inline bool RecoversToItself(float gain, float release) {
+    const __m128 g = _mm_set_ss(gain);
+    const __m128 next = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(g, _mm_set_ss(1.0f)), _mm_set_ss(release)),
+                                   _mm_set_ss(1.0f));
+    return _mm_cvtsi128_si32(_mm_castps_si128(next)) == _mm_cvtsi128_si32(_mm_castps_si128(g));
+}
+
 }  // namespace
 
 void FillLevelBinTable(float table[LEVEL_HISTOGRAM_BINS]) {
@@ -310,9 +318,12 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
         float* next = envelopes[piece ^ 1u];
         TakeLevels(a + nextStart, b + nextStart, nextCount, next);
         const bool anyAbove = WorkOutTargets(envelopes[piece], count, bases, lows);
-        // A gain at exactly 1 with no target below it stays exactly 1 while the
-        // release coefficient is finite: (1 - 1) * release + 1 = 1.
-        const bool steady = !anyAbove && gain_ == 1.0f && releaseCoeff_ - releaseCoeff_ == 0.0f;
+        // With no target below it, a gain at or below 1 takes the recovery step on
+        // every frame; where that step gives back the same bits the gain stays, to the
+        // end of the piece. So it does at exactly 1 while the release coefficient is
+        // finite ((1 - 1) * release + 1 = 1), and just below 1, where (g - 1) * release
+        // is too small a step to reach the next float.
+        const bool steady = !anyAbove && gain_ <= 1.0f && RecoversToItself(gain_, releaseCoeff_);
         if (!anyAbove && !steady) {
             for (uint32_t i = 0; i < count; ++i) {
                 bases[i] = 1.0f;
@@ -353,6 +364,16 @@ void DynamicsProcessor::TakeLevels(const float* a, const float* b, uint32_t n, f
 
 namespace {
 
+// The bits of the smallest positive normal float: below them, zero and the positive
+// denormals.
+constexpr uint32_t SMALLEST_NORMAL_BITS = 0x00800000u;
+
+inline uint32_t BitsOf(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return bits;
+}
+
 // Instant attack, exponential fall. A branch, not a select: rises are rare, and a
 // predicted fall leaves only the multiply on the envelope's chain.
 inline float EnvelopeStep(float envelope, float level, float decay) {
@@ -367,7 +388,42 @@ inline float EnvelopeStep(float envelope, float level, float decay) {
 void DynamicsProcessor::FollowEnvelope(float* levels, uint32_t n) {
     const float decay = decayCoeff_;
     float envelope = envelope_;
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    // In silence after a burst the envelope falls to denormals, whose products are
+    // slow; there two cases are filled in four frames at a time. The decay no longer
+    // moves an envelope at zero, or at a denormal so small that the product rounds back
+    // to it: every step gives the same bits until a level rises above it. And under four
+    // equal levels L with the envelope below L, or at L, the steps alternate between L
+    // and L * decay (the same where that rounds back to L): one product gives the four.
+    // The tests lie beside the envelope's chain, not on it.
+    for (; i + 4 <= n; i += 4) {
+        if (BitsOf(envelope) < SMALLEST_NORMAL_BITS) {
+            const __m128 group = _mm_loadu_ps(levels + i);
+            const __m128 held = _mm_set1_ps(envelope);
+            if (BitsOf(envelope * decay) == BitsOf(envelope) &&
+                _mm_movemask_ps(_mm_cmpgt_ps(group, held)) == 0) {
+                _mm_storeu_ps(levels + i, held);
+                continue;
+            }
+            const __m128i bits = _mm_castps_si128(group);
+            const float level = levels[i];
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_shuffle_epi32(bits, 0))) == 0xffff &&
+                (envelope < level || BitsOf(envelope) == BitsOf(level))) {
+                const float lower = level * decay;
+                const bool rises = envelope < level;
+                _mm_storeu_ps(levels + i, rises ? _mm_setr_ps(level, lower, level, lower)
+                                                : _mm_setr_ps(lower, level, lower, level));
+                envelope = rises ? lower : level;
+                continue;
+            }
+        }
+#pragma GCC unroll 4
+        for (uint32_t j = 0; j < 4; ++j) {
+            envelope = EnvelopeStep(envelope, levels[i + j], decay);
+            levels[i + j] = envelope;
+        }
+    }
+    for (; i < n; ++i) {
         envelope = EnvelopeStep(envelope, levels[i], decay);
         levels[i] = envelope;
     }
@@ -455,11 +511,12 @@ void DynamicsProcessor::RunDelays(const float* a, const float* b, uint32_t n, fl
 template <bool SoftClip>
 void DynamicsProcessor::ApplySteadyGain(float* a, float* b, uint32_t n) {
     // The gain of the current envelope applies to the sample lookahead - 1 older, so it
-    // can fall before a peak leaves the delay. Here it stays 1: four frames at a time.
+    // can fall before a peak leaves the delay. Here it stays as it is: four frames at a
+    // time.
     alignas(16) float delayedA[PASS_FRAMES];
     alignas(16) float delayedB[PASS_FRAMES];
     RunDelays(a, b, n, delayedA, delayedB);
-    const float m = outputGain_ * 1.0f;
+    const float m = outputGain_ * gain_;
     const float md = m * drive_;
     const __m128 ms = _mm_set1_ps(SoftClip ? md : m);
     const __m128 wet = _mm_set1_ps(wet_);

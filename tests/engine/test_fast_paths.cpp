@@ -349,6 +349,127 @@ TEST(FastPaths, LevelBinFromFloatBitsMatchesComparisonsAtEveryEdge) {
     }
 }
 
+// Long silence after a burst leaves the envelope at a denormal that the decay rounds
+// back to itself (or at zero, in a unit that has heard nothing yet). Levels at, just
+// above and far above that value, NaN and -0, at every kind of position and block
+// length, must give the sample-by-sample steps' envelopes, outputs and histogram; a
+// threshold below the held value (a denormal itself) makes the gain follow it too.
+TEST(FastPaths, DynamicsEnvelopeHeldByTheDecayMatchesSampleBySampleSteps) {
+    std::mt19937 rng(43);
+    for (const uint32_t rate : {8000u, 44100u}) {
+        for (const int unit : {0, 1, 2}) {
+            const bool burst = unit != 1;
+            DynamicsProcessor fast;
+            straightforward::Dynamics reference;
+            fast.SetSampleRate(static_cast<int32_t>(rate));
+            fast.SetThreshold(unit == 2 ? -870.0f : -20.0f);
+            fast.SetRatio(4.0f);
+            reference.Sync(fast);
+            auto run = [&](std::vector<float> l, std::vector<float> r, bool measureOnly) {
+                const uint32_t n = static_cast<uint32_t>(l.size());
+                std::vector<float> rl = l, rr = r;
+                fast.Process(l.data(), r.data(), n, measureOnly);
+                reference.Process(rl.data(), rr.data(), n, measureOnly);
+                if (!SameBits(l.data(), rl.data(), n) || !SameBits(r.data(), rr.data(), n) ||
+                    fast_path::Bits(fast.Envelope()) != fast_path::Bits(reference.envelope) ||
+                    std::memcmp(fast.GetHistogram()->counts, reference.counts, sizeof(reference.counts)) != 0) {
+                    return ::testing::AssertionFailure() << "block of " << n << " at rate " << rate;
+                }
+                return ::testing::AssertionSuccess();
+            };
+            auto silence = [&](uint32_t frames) {
+                for (uint32_t done = 0; done < frames;) {
+                    const uint32_t n = rng() % 3 == 0 ? rng() % 9 : rng() % 4097;
+                    ASSERT_TRUE(run(std::vector<float>(n, 0.0f), std::vector<float>(n, -0.0f), rng() % 5 == 0));
+                    done += n;
+                }
+            };
+            if (burst) {
+                ASSERT_TRUE(run(Signal(Kind::FullScale, 1152, rng), Signal(Kind::FullScale, 1152, rng), false));
+            }
+            silence(40 * rate);  // far past the fall from full scale to the held value
+            const float held = reference.envelope;
+            ASSERT_EQ(fast_path::Bits(held * fast.DecayCoeff()), fast_path::Bits(held));
+            ASSERT_TRUE(burst ? held > 0.0f && held < std::numeric_limits<float>::min() : held == 0.0f);
+            const float above = std::nextafter(held, 1.0f);
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            // Under a floor of equal levels: the held value, a denormal and a plain
+            // value the decay moves.
+            for (const float floor : {held, 4.0f * held + 1e-44f, 0.01f}) {
+                for (const float level : {held, above, nan, -above, 0.25f}) {
+                    for (uint32_t n : {1u, 4u, 7u, 300u, 1152u}) {
+                        for (uint32_t at : {0u, 3u, 4u, n / 2, n - 1}) {
+                            if (at >= n) {
+                                continue;
+                            }
+                            std::vector<float> l(n, 0.0f), r(n, -floor);
+                            l[at] = level;
+                            ASSERT_TRUE(run(l, r, at == 3)) << "level " << level << " at " << at;
+                            silence(n);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// After a loud stretch the gain recovers toward 1 but, with a long release, stops just
+// below it, where (g - 1) * release + 1 rounds back to g (a short one may reach 1);
+// quiet blocks there, with and without the soft clip, then a loud block, must give the
+// sample-by-sample steps' outputs and gain.
+TEST(FastPaths, DynamicsGainHeldBelowOneMatchesSampleBySampleSteps) {
+    std::mt19937 rng(44);
+    for (const uint32_t rate : {8000u, 44100u}) {
+        for (const float releaseMs : {0.5f, 100.0f, 3000.0f}) {
+            DynamicsProcessor fast;
+            straightforward::Dynamics reference;
+            fast.SetSampleRate(static_cast<int32_t>(rate));
+            fast.SetThreshold(-12.0f);
+            fast.SetRatio(8.0f);
+            fast.SetOutputGain(-1.5f);
+            fast.SetRelease(releaseMs);
+            reference.Sync(fast);
+            auto run = [&](uint32_t n, float amplitude) {
+                std::vector<float> l(n), r(n);
+                for (uint32_t i = 0; i < n; ++i) {
+                    l[i] = amplitude * Uniform(rng, -1.0f, 1.0f);
+                    r[i] = amplitude * 0.5f;
+                }
+                std::vector<float> rl = l, rr = r;
+                fast.Process(l.data(), r.data(), n, false);
+                reference.Process(rl.data(), rr.data(), n, false);
+                if (!SameBits(l.data(), rl.data(), n) || !SameBits(r.data(), rr.data(), n) ||
+                    fast_path::Bits(fast.Gain()) != fast_path::Bits(reference.gain)) {
+                    return ::testing::AssertionFailure() << "block of " << n << ", release " << releaseMs;
+                }
+                return ::testing::AssertionSuccess();
+            };
+            ASSERT_TRUE(run(2000, 1.0f));
+            const float release = fast.ReleaseCoeff();
+            for (uint32_t done = 0; done < 20 * rate * static_cast<uint32_t>(1.0f + releaseMs / 1000.0f);) {
+                const uint32_t n = rng() % 3 == 0 ? rng() % 9 : rng() % 4097;
+                ASSERT_TRUE(run(n, 0.01f));
+                done += n;
+            }
+            const float g = reference.gain;
+            ASSERT_TRUE(releaseMs < 1.0f ? g <= 1.0f : g < 1.0f) << g;
+            ASSERT_EQ(fast_path::Bits((g - 1.0f) * release + 1.0f), fast_path::Bits(g));
+            for (const float db : {0.0f, 6.0f}) {
+                fast.SetDrive(db);
+                reference.SetDrive(db);
+                fast.SetMix(70.0f);
+                reference.SetMix(70.0f);
+                for (uint32_t n : {1u, 5u, 256u, 1152u}) {
+                    ASSERT_TRUE(run(n, 0.01f));
+                }
+            }
+            ASSERT_TRUE(run(1152, 0.9f));
+            ASSERT_LT(fast.Gain(), g);
+        }
+    }
+}
+
 // ---- the gain computer's power ----
 
 // A base every power routine must take as C's pow does: 1, both zeros, a negative one, a
@@ -885,6 +1006,15 @@ TEST(FastPaths, CrossoverThroughFilterCyclesUnderRepeatingInputMatchesReference)
         const uint32_t rightFrom[2] = {never, 0}, rightTo[2] = {never, 3 + static_cast<uint32_t>(rng() % 1000)};
         ASSERT_TRUE(block(1152, rightFrom, all)) << t.rate;
         ASSERT_TRUE(block(1152, rightFrom, rightTo)) << t.rate;
+        for (int b = 0; b < 40; ++b) {
+            ASSERT_TRUE(block(1152, none, all)) << t.rate;
+        }
+        // The same with the channels' parts swapped: the right leaves first.
+        const uint32_t rightFirstTo[2] = {never, 1 + static_cast<uint32_t>(rng() % 1000)};
+        ASSERT_TRUE(block(1152, none, rightFirstTo)) << t.rate;
+        const uint32_t leftAloneFrom[2] = {0, never}, leftAloneTo[2] = {3 + static_cast<uint32_t>(rng() % 1000), never};
+        ASSERT_TRUE(block(1152, leftAloneFrom, all)) << t.rate;
+        ASSERT_TRUE(block(1152, leftAloneFrom, leftAloneTo)) << t.rate;
         for (int b = 0; b < 40; ++b) {
             ASSERT_TRUE(block(1152, none, all)) << t.rate;
         }

@@ -320,6 +320,14 @@ inline void CopyAllpassSlack(float* to, const float* from) {
     }
 }
 
+// One all-pass over four frames x at its stretch q: q = x + b * feedback, and b - x goes
+// on to the next.
+inline __m128 Allpass4(__m128 x, float* q, __m128 feedback) {
+    const __m128 b = _mm_loadu_ps(q);
+    _mm_storeu_ps(q, _mm_add_ps(x, _mm_mul_ps(b, feedback)));
+    return _mm_sub_ps(b, x);
+}
+
 // The output mix's levels, as ReverbModel holds them.
 struct MixLevels {
     float dry, wet1, wet2;
@@ -370,33 +378,17 @@ void AllpassMix(ReverbAllpass* apL, ReverbAllpass* apR, const float* accL, const
         float* ol = outL + at;
         float* orr = outR + at;
         for (int32_t i = 0; i < len; i += 4) {
-            // buffer = x + b * feedback; x = b - x, all-pass after all-pass.
+            // All-pass after all-pass, each channel's four in series.
             __m128 l = _mm_loadu_ps(sl + i);
-            __m128 b = _mm_loadu_ps(p[0] + i);
-            _mm_storeu_ps(p[0] + i, _mm_add_ps(l, _mm_mul_ps(b, fbL0)));
-            l = _mm_sub_ps(b, l);
-            b = _mm_loadu_ps(p[1] + i);
-            _mm_storeu_ps(p[1] + i, _mm_add_ps(l, _mm_mul_ps(b, fbL1)));
-            l = _mm_sub_ps(b, l);
-            b = _mm_loadu_ps(p[2] + i);
-            _mm_storeu_ps(p[2] + i, _mm_add_ps(l, _mm_mul_ps(b, fbL2)));
-            l = _mm_sub_ps(b, l);
-            b = _mm_loadu_ps(p[3] + i);
-            _mm_storeu_ps(p[3] + i, _mm_add_ps(l, _mm_mul_ps(b, fbL3)));
-            l = _mm_sub_ps(b, l);
+            l = Allpass4(l, p[0] + i, fbL0);
+            l = Allpass4(l, p[1] + i, fbL1);
+            l = Allpass4(l, p[2] + i, fbL2);
+            l = Allpass4(l, p[3] + i, fbL3);
             __m128 r = _mm_loadu_ps(sr + i);
-            b = _mm_loadu_ps(p[4] + i);
-            _mm_storeu_ps(p[4] + i, _mm_add_ps(r, _mm_mul_ps(b, fbR0)));
-            r = _mm_sub_ps(b, r);
-            b = _mm_loadu_ps(p[5] + i);
-            _mm_storeu_ps(p[5] + i, _mm_add_ps(r, _mm_mul_ps(b, fbR1)));
-            r = _mm_sub_ps(b, r);
-            b = _mm_loadu_ps(p[6] + i);
-            _mm_storeu_ps(p[6] + i, _mm_add_ps(r, _mm_mul_ps(b, fbR2)));
-            r = _mm_sub_ps(b, r);
-            b = _mm_loadu_ps(p[7] + i);
-            _mm_storeu_ps(p[7] + i, _mm_add_ps(r, _mm_mul_ps(b, fbR3)));
-            r = _mm_sub_ps(b, r);
+            r = Allpass4(r, p[4] + i, fbR0);
+            r = Allpass4(r, p[5] + i, fbR1);
+            r = Allpass4(r, p[6] + i, fbR2);
+            r = Allpass4(r, p[7] + i, fbR3);
             // out = in * dry + own * wet1 + other * wet2.
             const __m128 dl = _mm_mul_ps(_mm_loadu_ps(xl + i), dry);
             const __m128 dr = _mm_mul_ps(_mm_loadu_ps(xr + i), dry);

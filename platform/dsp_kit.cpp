@@ -135,14 +135,18 @@ inline void StoreNarrow(float* p, __m128d v) {
 
 // Two butterflies in lanes, as Butterfly: u and v each two points, real and imaginary
 // parts apart, w the twiddles' four doubles (real parts, then imaginary parts).
-inline void Butterflies(__m128d& ur, __m128d& ui, __m128d& vr, __m128d& vi, const double* w) {
-    const __m128d wr = _mm_load_pd(w), wi = _mm_load_pd(w + 2);
+// Here with the twiddles' real parts wr and imaginary parts wi in registers.
+inline void Butterflies(__m128d& ur, __m128d& ui, __m128d& vr, __m128d& vi, __m128d wr,
+                        __m128d wi) {
     const __m128d tr = _mm_sub_pd(_mm_mul_pd(vr, wr), _mm_mul_pd(vi, wi));
     const __m128d ti = _mm_add_pd(_mm_mul_pd(vr, wi), _mm_mul_pd(vi, wr));
     vr = _mm_sub_pd(ur, tr);
     vi = _mm_sub_pd(ui, ti);
     ur = _mm_add_pd(ur, tr);
     ui = _mm_add_pd(ui, ti);
+}
+inline void Butterflies(__m128d& ur, __m128d& ui, __m128d& vr, __m128d& vi, const double* w) {
+    Butterflies(ur, ui, vr, vi, _mm_load_pd(w), _mm_load_pd(w + 2));
 }
 
 // Between the passes the points are kept in pairs, 2b and 2b + 1 as re, re, im, im, so
@@ -195,12 +199,7 @@ inline void SpansOneTwoPair(__m128 ua, __m128 va, __m128 ub, __m128 vb, float* p
     const __m128 ones = _mm_unpacklo_ps(da, db), threes = _mm_unpackhi_ps(da, db);
     __m128d ur = _mm_cvtps_pd(ones), ui = _mm_cvtps_pd(_mm_movehl_ps(ones, ones));
     __m128d vr = _mm_cvtps_pd(threes), vi = _mm_cvtps_pd(_mm_movehl_ps(threes, threes));
-    const __m128d tr = _mm_sub_pd(_mm_mul_pd(vr, wr), _mm_mul_pd(vi, wi));
-    const __m128d ti = _mm_add_pd(_mm_mul_pd(vr, wi), _mm_mul_pd(vi, wr));
-    vr = _mm_sub_pd(ur, tr);
-    vi = _mm_sub_pd(ui, ti);
-    ur = _mm_add_pd(ur, tr);
-    ui = _mm_add_pd(ui, ti);
+    Butterflies(ur, ui, vr, vi, wr, wi);
     const __m128 x1 = _mm_unpacklo_ps(_mm_cvtpd_ps(ur), _mm_cvtpd_ps(ui));  // a's 1, b's 1
     const __m128 x3 = _mm_unpacklo_ps(_mm_cvtpd_ps(vr), _mm_cvtpd_ps(vi));
     _mm_storeu_ps(pa, _mm_unpacklo_ps(x0, x1));

@@ -1285,6 +1285,46 @@ TEST(FastPaths, OutputPeaksOfAnyOrderMatchTheOutput) {
     }
 }
 
+// A scope tap right before each stage that changes the level, the stage set to change
+// it, and the tap the last before the output gain at 0 dB, on a result in the output
+// pair (in place, or after a reverb): the meters must measure the stage's output, not
+// what the tap saw.
+TEST(FastPaths, OutputPeaksFollowAStageAfterTheLastScopeTap) {
+    const ComponentId stages[] = {COMPONENT_EQ, COMPONENT_MULTIBAND, COMPONENT_LIMITER,
+                                  COMPONENT_REVERB, COMPONENT_IMAGING};
+    const auto none = static_cast<ComponentId>(9);
+    std::mt19937 rng(87);
+    for (const ComponentId stage : stages) {
+        for (const bool inPlace : {true, false}) {
+            TestEngine e;
+            e.SetStereoFormat(44100);
+            ASSERT_EQ(0, e.PrepareStreaming());
+            e.SetFloat(PARAM_EQ_GAIN_0 + 1, 15.0f, false);
+            e.SetFloat(PARAM_LIMITER_THRESHOLD, -30.0f, false);
+            e.SetFloat(PARAM_REVERB_DRY, 0.3f, false);
+            e.SetFloat(PARAM_PAN, 0.8f, false);
+            const ComponentId order[] = {inPlace ? none : COMPONENT_REVERB, COMPONENT_SCOPE, stage,
+                                         COMPONENT_SPECTRUM, none, none, none};
+            for (int32_t k = 0; k < 7; ++k) {
+                e.SetOrder(k, order[k], false);
+            }
+            for (int block = 0; block < 4; ++block) {
+                const uint32_t n = 1152;
+                std::vector<float> l = Signal(Kind::FullScale, n, rng), r = Signal(Kind::Noise, n, rng);
+                std::vector<float> outL(n, 3.0f), outR(n, 3.0f);
+                float* toL = inPlace ? l.data() : outL.data();
+                float* toR = inPlace ? r.data() : outR.data();
+                ASSERT_EQ(n, e.Process(n, l.data(), r.data(), toL, toR));
+                PeakLevels peaks;
+                e.TakePeaks(&peaks);
+                const float taken[2] = {peaks.outputLeft, peaks.outputRight};
+                const float expected[2] = {straightforward::Peak(toL, n), straightforward::Peak(toR, n)};
+                ASSERT_TRUE(SameBits(taken, expected, 2)) << "stage " << stage << (inPlace ? ", in place" : "");
+            }
+        }
+    }
+}
+
 TEST(FastPaths, SpectrumTapMatchesSampleBySample) {
     std::mt19937 rng(84);
     TapEngine e;

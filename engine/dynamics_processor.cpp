@@ -407,9 +407,11 @@ void DynamicsProcessor::FollowEnvelope(float* levels, uint32_t n) {
             }
             const __m128i bits = _mm_castps_si128(group);
             const float level = levels[i];
+            // Only where L * decay is not above L (a decay of 0 takes an infinite L to
+            // NaN, where the steps stay).
+            const float lower = level * decay;
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_shuffle_epi32(bits, 0))) == 0xffff &&
-                (envelope < level || BitsOf(envelope) == BitsOf(level))) {
-                const float lower = level * decay;
+                lower <= level && (envelope < level || BitsOf(envelope) == BitsOf(level))) {
                 const bool rises = envelope < level;
                 _mm_storeu_ps(levels + i, rises ? _mm_setr_ps(level, lower, level, lower)
                                                 : _mm_setr_ps(lower, level, lower, level));

@@ -470,6 +470,39 @@ TEST(FastPaths, DynamicsGainHeldBelowOneMatchesSampleBySampleSteps) {
     }
 }
 
+// A unit at rate 0 has a decay of exactly 0, so an infinite level falls to NaN in one
+// step (infinity times 0) and stays NaN while it lasts: four equal infinite levels over
+// an envelope at zero must not alternate between infinity and NaN. A lead-in block
+// moves the histogram's entries to every frame of the group, and the block is longer
+// than the delay, so the gains show in the output.
+TEST(FastPaths, DynamicsAtADecayOfZeroMatchesSampleBySampleSteps) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (uint32_t lead = 0; lead < 8; ++lead) {
+        for (const float level : {inf, 0.5f, 1e-40f}) {
+            DynamicsProcessor fast;
+            straightforward::Dynamics reference;
+            fast.SetSampleRate(0);
+            fast.SetThreshold(-20.0f);
+            fast.SetRatio(4.0f);
+            reference.Sync(fast);
+            ASSERT_EQ(0.0f, fast.DecayCoeff());
+            for (const uint32_t n : {lead, 80u}) {
+                std::vector<float> l(n, 0.0f), r(n, -0.0f);
+                for (uint32_t i = 0; i < 12 && n == 80; ++i) {
+                    (i % 2 ? l : r)[i] = i % 3 ? level : -level;
+                }
+                std::vector<float> rl = l, rr = r;
+                fast.Process(l.data(), r.data(), n, false);
+                reference.Process(rl.data(), rr.data(), n, false);
+                ASSERT_TRUE(SameBits(l.data(), rl.data(), n)) << "lead " << lead << ", level " << level;
+                ASSERT_TRUE(SameBits(r.data(), rr.data(), n)) << "lead " << lead << ", level " << level;
+            }
+            ASSERT_EQ(0, std::memcmp(fast.GetHistogram()->counts, reference.counts, sizeof(reference.counts)))
+                << "lead " << lead << ", level " << level;
+        }
+    }
+}
+
 // ---- the gain computer's power ----
 
 // A base every power routine must take as C's pow does: 1, both zeros, a negative one, a

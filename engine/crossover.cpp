@@ -536,14 +536,6 @@ SearchStop RunSearchedGroups(ThreeBandState& state, const ThreeBandSetup& setup,
     return stop;
 }
 
-// Four pairs rounded to floats, the left and the right four, as StoreFour stores them.
-inline void RoundFour(__m128d v0, __m128d v1, __m128d v2, __m128d v3, __m128* l, __m128* r) {
-    const __m128 front = _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1));  // l0 r0 l1 r1
-    const __m128 back = _mm_movelh_ps(_mm_cvtpd_ps(v2), _mm_cvtpd_ps(v3));   // l2 r2 l3 r3
-    *l = _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
-    *r = _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
-}
-
 // Groups from i on with the channels in Held (bit 0 left, bit 1 right) held and no
 // channel searched, up to the first group where a held channel's input changes: the
 // groups RunSearchedGroups would run then, in plain locals as the changing groups' loop

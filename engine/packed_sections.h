@@ -101,14 +101,21 @@ inline void LoadFour(const float* left, const float* right, __m128d x[4]) {
     WidenFour(_mm_loadu_ps(left), _mm_loadu_ps(right), x);
 }
 
-// Four double pairs rounded to floats, each value as StoreRounded rounds it, and stored
-// as four left and four right floats. Returns the left floats; *rightOut the right ones.
-inline __m128 StoreFour(__m128d v0, __m128d v1, __m128d v2, __m128d v3, float* left,
-                        float* right, __m128* rightOut) {
+// Four double pairs rounded to floats, each value as StoreRounded rounds it: the four
+// left floats into *l, the four right ones into *r.
+inline void RoundFour(__m128d v0, __m128d v1, __m128d v2, __m128d v3, __m128* l, __m128* r) {
     const __m128 front = _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1));  // l0 r0 l1 r1
     const __m128 back = _mm_movelh_ps(_mm_cvtpd_ps(v2), _mm_cvtpd_ps(v3));   // l2 r2 l3 r3
-    const __m128 l = _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 r = _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
+    *l = _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
+    *r = _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// The same, stored as four left and four right floats. Returns the left floats;
+// *rightOut the right ones.
+inline __m128 StoreFour(__m128d v0, __m128d v1, __m128d v2, __m128d v3, float* left,
+                        float* right, __m128* rightOut) {
+    __m128 l, r;
+    RoundFour(v0, v1, v2, v3, &l, &r);
     _mm_storeu_ps(left, l);
     _mm_storeu_ps(right, r);
     *rightOut = r;

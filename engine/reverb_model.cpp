@@ -195,10 +195,14 @@ inline void CombBlock(__m128& store, __m128 sum, float* acc, float* const* q, in
     const __m128 s01b = _mm_unpackhi_ps(s0, s1);
     const __m128 s23a = _mm_unpacklo_ps(s2, s3);
     const __m128 s23b = _mm_unpackhi_ps(s2, s3);
-    _mm_storeu_ps(q[0] + i, _mm_add_ps(Input(x), _mm_mul_ps(_mm_movelh_ps(s01a, s23a), Feedback(k))));
-    _mm_storeu_ps(q[1] + i, _mm_add_ps(Input(x), _mm_mul_ps(_mm_movehl_ps(s23a, s01a), Feedback(k))));
-    _mm_storeu_ps(q[2] + i, _mm_add_ps(Input(x), _mm_mul_ps(_mm_movelh_ps(s01b, s23b), Feedback(k))));
-    _mm_storeu_ps(q[3] + i, _mm_add_ps(Input(x), _mm_mul_ps(_mm_movehl_ps(s23b, s01b), Feedback(k))));
+    _mm_storeu_ps(q[0] + i,
+                  _mm_add_ps(Input(x), _mm_mul_ps(_mm_movelh_ps(s01a, s23a), Feedback(k))));
+    _mm_storeu_ps(q[1] + i,
+                  _mm_add_ps(Input(x), _mm_mul_ps(_mm_movehl_ps(s23a, s01a), Feedback(k))));
+    _mm_storeu_ps(q[2] + i,
+                  _mm_add_ps(Input(x), _mm_mul_ps(_mm_movelh_ps(s01b, s23b), Feedback(k))));
+    _mm_storeu_ps(q[3] + i,
+                  _mm_add_ps(Input(x), _mm_mul_ps(_mm_movehl_ps(s23b, s01b), Feedback(k))));
 }
 
 // One comb for one frame, as ReverbComb::Process on the stretch p.
@@ -221,34 +225,41 @@ inline void SaveStores(__m128 store, ReverbComb* const* c) {
     }
 }
 
-// All sixteen combs over m frames (m at most a pass), each channel's outputs summed in
-// comb order from 0 as the per-frame loop adds them. Every comb's stretch of the pass
-// is contiguous (past the buffer's end it continues in the slack), so the loops have no
-// index test. The combs whose stretch wraps are found without a branch per comb and
-// taken from a bit mask, since which of them wrap in a pass follows no pattern that a
-// branch predictor could learn. Each channel's loop runs its two groups of four combs, two independent
-// recurrences that the processor overlaps; with eight vector registers (i686) a third
-// or fourth group would only be spilled. Kept out of line: inlined, the compiler sees that
-// the sums' stretch of the stack cannot be a comb's ring and defers the sums to the end of
-// each group, which spills the loaded outputs.
+// Copies a whole slack of LENGTH floats (a multiple of 4) between a filter buffer's
+// start and its slack, with no branch on how many a pass needs: past those it copies
+// values the pass leaves as they are (a pass that runs into the slack started more than a
+// slack's length into the buffer).
+template <int32_t LENGTH>
+inline void CopyWholeSlack(float* to, const float* from) {
+    for (int32_t i = 0; i < LENGTH; i += 4) {
+        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+    }
+}
+
 // Copies the first `past` floats of a comb's stretch between its buffer's start and its
-// slack. The native build calls memcpy for just those; MinGW's memcpy call costs the
-// DLL more than copying the whole slack with no branch on the count, which is as good:
-// past the values a pass needs it copies values the pass leaves as they are (a pass that
-// runs into the slack started more than a slack's length into the buffer).
+// slack. The native build calls memcpy for just those; MinGW's memcpy call costs the DLL
+// more than copying the whole slack.
 inline void CopyCombSlack(float* to, const float* from, int32_t past) {
 #if defined(__x86_64__)
     std::memcpy(to, from, sizeof(float) * past);
 #else
     (void)past;
-    for (int32_t i = 0; i < REVERB_COMB_SLACK; i += 4) {
-        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
-    }
+    CopyWholeSlack<REVERB_COMB_SLACK>(to, from);
 #endif
 }
 
 static_assert(2 * REVERB_COMBS <= 32 && 2 * REVERB_ALLPASSES <= 32, "one bit per filter");
 
+// All sixteen combs over m frames (m at most a pass), each channel's outputs summed in
+// comb order from 0 as the per-frame loop adds them. Every comb's stretch of the pass
+// is contiguous (past the buffer's end it continues in the slack), so the loops have no
+// index test. The combs whose stretch wraps are found without a branch per comb and
+// taken from a bit mask, since which of them wrap in a pass follows no pattern that a
+// branch predictor could learn. Each channel's loop runs its two groups of four combs,
+// two independent recurrences that the processor overlaps; with eight vector registers
+// (i686) a third or fourth group would only be spilled. Kept out of line: inlined, the
+// compiler sees that the sums' stretch of the stack cannot be a comb's ring and defers
+// the sums to the end of each group, which spills the loaded outputs.
 __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, const float* in,
                                         const float* shared, float* accL, float* accR,
                                         int32_t m) {
@@ -310,16 +321,6 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
     }
 }
 
-// Copies one all-pass slack's length of floats between a buffer's start and its slack.
-// Always the whole length, so the copy takes no branch on the count: past the values a
-// chunk needs, it copies values that the chunk leaves as they are (a chunk that runs into
-// the slack started more than a slack's length into the buffer).
-inline void CopyAllpassSlack(float* to, const float* from) {
-    for (int32_t i = 0; i < REVERB_ALLPASS_SLACK; i += 4) {
-        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
-    }
-}
-
 // One all-pass over four frames x at its stretch q: q = x + b * feedback, and b - x goes
 // on to the next.
 inline __m128 Allpass4(__m128 x, float* q, __m128 feedback) {
@@ -369,7 +370,7 @@ void AllpassMix(ReverbAllpass* apL, ReverbAllpass* apR, const float* accL, const
         }
         for (uint32_t w = wrapping; w != 0; w &= w - 1) {
             const ReverbAllpass& a = *ap[__builtin_ctz(w)];
-            CopyAllpassSlack(a.buffer + a.bufferSize, a.buffer);
+            CopyWholeSlack<REVERB_ALLPASS_SLACK>(a.buffer + a.bufferSize, a.buffer);
         }
         const float* sl = accL + at;
         const float* sr = accR + at;
@@ -392,12 +393,14 @@ void AllpassMix(ReverbAllpass* apL, ReverbAllpass* apR, const float* accL, const
             // out = in * dry + own * wet1 + other * wet2.
             const __m128 dl = _mm_mul_ps(_mm_loadu_ps(xl + i), dry);
             const __m128 dr = _mm_mul_ps(_mm_loadu_ps(xr + i), dry);
-            _mm_storeu_ps(ol + i, _mm_add_ps(_mm_add_ps(dl, _mm_mul_ps(l, wet1)), _mm_mul_ps(r, wet2)));
-            _mm_storeu_ps(orr + i, _mm_add_ps(_mm_add_ps(dr, _mm_mul_ps(r, wet1)), _mm_mul_ps(l, wet2)));
+            _mm_storeu_ps(ol + i,
+                          _mm_add_ps(_mm_add_ps(dl, _mm_mul_ps(l, wet1)), _mm_mul_ps(r, wet2)));
+            _mm_storeu_ps(orr + i,
+                          _mm_add_ps(_mm_add_ps(dr, _mm_mul_ps(r, wet1)), _mm_mul_ps(l, wet2)));
         }
         for (uint32_t w = wrapping; w != 0; w &= w - 1) {
             const ReverbAllpass& a = *ap[__builtin_ctz(w)];
-            CopyAllpassSlack(a.buffer, a.buffer + a.bufferSize);
+            CopyWholeSlack<REVERB_ALLPASS_SLACK>(a.buffer, a.buffer + a.bufferSize);
         }
         for (ReverbAllpass* a : ap) {
             const int32_t past = a->bufferIndex + len - a->bufferSize;

@@ -66,6 +66,7 @@ inline __m128 Clip4(__m128 v, __m128& clipped) {
 static_assert(sizeof(std::atomic<float>) == sizeof(float), "the peaks are read back as floats");
 
 void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, const ParamSet&) {
+    const double* const weights = HammingWeights(SPECTRUM_FRAME);
     uint32_t done = 0;
     while (done < n) {
         uint32_t m = SPECTRUM_FRAME - spectrumFill_;
@@ -77,7 +78,7 @@ void Engine::FeedSpectrum(uint32_t n, const float* left, const float* right, con
         // multiply in double, rounded again), so the frame is ready when it is full.
         const uint8_t counter = spectrumDenormalCounter_;
         float* frame = spectrumFrame_ + spectrumFill_;
-        const double* weight = HammingWeights(SPECTRUM_FRAME) + spectrumFill_;
+        const double* weight = weights + spectrumFill_;
         const float* l = left + done;
         const float* r = right + done;
         const __m128 half = _mm_set1_ps(0.5f);
@@ -268,8 +269,10 @@ uint32_t ScopeFrames(int32_t* image, int32_t* ring, uint32_t ringIndex, uint32_t
         ringIndex = ringIndex + 2 == SCOPE_RING_LENGTH ? 0 : ringIndex + 2;
     }
     if (MEASURE) {
-        const __m128 both = _mm_max_ps(_mm_unpacklo_ps(peakL, peakR), _mm_unpackhi_ps(peakL, peakR));
-        const __m128 folded = _mm_max_ps(both, _mm_movehl_ps(both, both));  // lanes 0, 1: left, right
+        const __m128 both =
+            _mm_max_ps(_mm_unpacklo_ps(peakL, peakR), _mm_unpackhi_ps(peakL, peakR));
+        // Lanes 0 and 1: left and right.
+        const __m128 folded = _mm_max_ps(both, _mm_movehl_ps(both, both));
         peaks[0] = _mm_cvtss_f32(folded);
         peaks[1] = _mm_cvtss_f32(_mm_shuffle_ps(folded, folded, _MM_SHUFFLE(1, 1, 1, 1)));
     }
@@ -280,10 +283,10 @@ uint32_t ScopeFrames(int32_t* image, int32_t* ring, uint32_t ringIndex, uint32_t
 
 void Engine::FeedScope(uint32_t n, const float* left, const float* right, const ParamSet&,
                        float peaks[2]) {
-    scopeRingIndex_ = peaks ? ScopeFrames<true>(scopeImage_, scopeRing_, scopeRingIndex_, n, left, right, peaks)
-                            : ScopeFrames<false>(scopeImage_, scopeRing_, scopeRingIndex_, n, left, right, peaks);
+    scopeRingIndex_ =
+        peaks ? ScopeFrames<true>(scopeImage_, scopeRing_, scopeRingIndex_, n, left, right, peaks)
+              : ScopeFrames<false>(scopeImage_, scopeRing_, scopeRingIndex_, n, left, right, peaks);
 }
-
 
 bool Engine::TakeSpectrum(float out[SPECTRUM_BINS]) {
     if (!spectrumReady_.load(std::memory_order_acquire)) {

@@ -303,14 +303,18 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
             const uint32_t count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
             TakeLevels(a + start, b + start, count, envelopes[0]);
             FollowEnvelope(envelopes[0], count);
-            AddEntries(envelopes[0], count);
+            if (keepsHistogram_) {
+                AddEntries(envelopes[0], count);
+            }
         }
         return;
     }
     uint32_t count = n < PASS_FRAMES ? n : PASS_FRAMES;
     TakeLevels(a, b, count, envelopes[0]);
     FollowEnvelope(envelopes[0], count);
-    AddEntries(envelopes[0], count);
+    if (keepsHistogram_) {
+        AddEntries(envelopes[0], count);
+    }
     for (uint32_t start = 0, piece = 0; start < n; start += count, piece ^= 1u) {
         count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
         const uint32_t nextStart = start + count;
@@ -342,7 +346,9 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
         } else {
             ApplyGain<true>(a + start, b + start, count, bases, lows, targets, next, nextCount);
         }
-        AddEntries(next, nextCount);
+        if (keepsHistogram_) {
+            AddEntries(next, nextCount);
+        }
     }
 }
 

@@ -44,6 +44,9 @@ public:
     void SetDrive(float db);
     void SetMix(float percent);
     void ResetHistogram();
+    // Whether Process keeps the level histogram (the default). A unit whose histogram
+    // nothing reads can leave it out: the samples, envelope and gain do not depend on it.
+    void SetKeepsHistogram(bool keeps) { keepsHistogram_ = keeps; }
     void ResetState();
     // Processes two channels in place; measureOnly only feeds the envelope and the
     // histogram and leaves samples, delay lines and gain untouched.
@@ -110,4 +113,5 @@ private:
     int32_t ringIndex_ = 0;
     uint32_t sampleRate_ = 44100;
     int32_t entryCounter_ = 0;
+    bool keepsHistogram_ = true;
 };

@@ -26,6 +26,9 @@ float StepToward(float cur, float target, float step) {
 }  // namespace
 
 Engine::Engine() {
+    // Only the limiter's level histogram reaches the editor; the bass compressor's
+    // would be worked out for nothing.
+    bassCompressor_.SetKeepsHistogram(false);
     ParamSet defaults = DefaultParamSet();
     params_ = defaults;
     SetParams(&defaults, false);

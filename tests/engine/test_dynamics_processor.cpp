@@ -274,6 +274,45 @@ TEST(DynamicsProcessor, FullScaleFillsBinZeroAndSilenceBin127) {
     EXPECT_EQ(d.GetHistogram()->counts[127], 100u);
 }
 
+TEST(DynamicsProcessor, WithoutItsHistogramAUnitGivesTheSameBits) {
+    // Loud noise over quiet: the gain falls and recovers, on the exact path and the
+    // steady one, in blocks of several lengths; once driven into the soft clip, once
+    // only measuring.
+    struct Case {
+        bool measureOnly;
+        float driveDb;
+    };
+    const Case cases[] = {{false, 0.0f}, {false, 6.0f}, {true, 0.0f}};
+    const uint32_t blocks[] = {1, 7, 64, 300, 1152, 4096};
+    for (const Case& c : cases) {
+        DynamicsProcessor with, without;
+        for (DynamicsProcessor* d : {&with, &without}) {
+            ConfigureDefaultLimiter(*d);
+            d->SetDrive(c.driveDb);
+        }
+        without.SetKeepsHistogram(false);
+        uint32_t seed = 40;
+        for (uint32_t n : blocks) {
+            for (float amplitude : {1.6f, 0.05f}) {
+                std::vector<float> a = Noise(n, seed++), b = Noise(n, seed++);
+                for (size_t i = 0; i < n; ++i) {
+                    a[i] *= amplitude;
+                    b[i] *= amplitude;
+                }
+                std::vector<float> a2 = a, b2 = b;
+                with.Process(a.data(), b.data(), n, c.measureOnly);
+                without.Process(a2.data(), b2.data(), n, c.measureOnly);
+                ASSERT_EQ(std::memcmp(a.data(), a2.data(), n * sizeof(float)), 0) << n;
+                ASSERT_EQ(std::memcmp(b.data(), b2.data(), n * sizeof(float)), 0) << n;
+                ASSERT_EQ(with.Envelope(), without.Envelope()) << n;
+                ASSERT_EQ(with.Gain(), without.Gain()) << n;
+            }
+        }
+        EXPECT_GT(CountSum(*with.GetHistogram()), 0u);
+        EXPECT_EQ(CountSum(*without.GetHistogram()), 0u);
+    }
+}
+
 TEST(DynamicsProcessor, MeasureOnlyAddsNoDelayAndLeavesTheDelayLines) {
     DynamicsProcessor d;
     d.SetRatio(1.0f);

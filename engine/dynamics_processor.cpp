@@ -303,18 +303,14 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
             const uint32_t count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
             TakeLevels(a + start, b + start, count, envelopes[0]);
             FollowEnvelope(envelopes[0], count);
-            if (keepsHistogram_) {
-                AddEntries(envelopes[0], count);
-            }
+            AddEntries(envelopes[0], count);
         }
         return;
     }
     uint32_t count = n < PASS_FRAMES ? n : PASS_FRAMES;
     TakeLevels(a, b, count, envelopes[0]);
     FollowEnvelope(envelopes[0], count);
-    if (keepsHistogram_) {
-        AddEntries(envelopes[0], count);
-    }
+    AddEntries(envelopes[0], count);
     for (uint32_t start = 0, piece = 0; start < n; start += count, piece ^= 1u) {
         count = n - start < PASS_FRAMES ? n - start : PASS_FRAMES;
         const uint32_t nextStart = start + count;
@@ -346,9 +342,7 @@ void DynamicsProcessor::Process(float* a, float* b, uint32_t n, bool measureOnly
         } else {
             ApplyGain<true>(a + start, b + start, count, bases, lows, targets, next, nextCount);
         }
-        if (keepsHistogram_) {
-            AddEntries(next, nextCount);
-        }
+        AddEntries(next, nextCount);
     }
 }
 
@@ -440,7 +434,10 @@ void DynamicsProcessor::FollowEnvelope(float* levels, uint32_t n) {
 
 void DynamicsProcessor::AddEntries(const float* envelopes, uint32_t n) {
     // One histogram entry per 8 samples; the oldest entry leaves its count before the
-    // newest enters.
+    // newest enters. A unit that keeps no histogram adds none.
+    if (!keepsHistogram_) {
+        return;
+    }
     const BinSlices& slices = GetBinSlices();
     int32_t ringIndex = ringIndex_;
     for (uint32_t i = static_cast<uint32_t>((ENTRY_INTERVAL - entryCounter_) % ENTRY_INTERVAL); i < n;

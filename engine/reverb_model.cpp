@@ -250,6 +250,28 @@ inline void CopyCombSlack(float* to, const float* from, int32_t past) {
 
 static_assert(2 * REVERB_COMBS <= 32 && 2 * REVERB_ALLPASSES <= 32, "one bit per filter");
 
+// Where each filter's stretch of the next len frames starts, into q, and a bit mask of
+// the filters whose stretch runs past their buffer's end (into the slack after it).
+template <class Filter, int N>
+inline uint32_t Stretches(Filter* const (&f)[N], int32_t len, float* (&q)[N]) {
+    uint32_t wrapping = 0;
+    for (int k = 0; k < N; ++k) {
+        wrapping |= static_cast<uint32_t>(f[k]->bufferIndex + len > f[k]->bufferSize) << k;
+        q[k] = f[k]->buffer + f[k]->bufferIndex;
+    }
+    return wrapping;
+}
+
+// Every filter's index moved on by len frames, past the end back to the start.
+template <class Filter, int N>
+inline void AdvanceIndexes(Filter* const (&f)[N], int32_t len) {
+    for (Filter* filter : f) {
+        const int32_t past = filter->bufferIndex + len - filter->bufferSize;
+        filter->bufferIndex = past >= 0 ? past : filter->bufferIndex + len;
+    }
+}
+
+
 // All sixteen combs over m frames (m at most a pass), each channel's outputs summed in
 // comb order from 0 as the per-frame loop adds them. Every comb's stretch of the pass
 // is contiguous (past the buffer's end it continues in the slack), so the loops have no
@@ -269,11 +291,7 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
         c[k] = combL + k;
         c[REVERB_COMBS + k] = combR + k;
     }
-    uint32_t wrapping = 0;
-    for (int k = 0; k < 2 * REVERB_COMBS; ++k) {
-        wrapping |= static_cast<uint32_t>(c[k]->bufferIndex + m > c[k]->bufferSize) << k;
-        q[k] = c[k]->buffer + c[k]->bufferIndex;
-    }
+    const uint32_t wrapping = Stretches(c, m, q);
     for (uint32_t w = wrapping; w != 0; w &= w - 1) {
         const ReverbComb& comb = *c[__builtin_ctz(w)];
         const int32_t past = comb.bufferIndex + m - comb.bufferSize;
@@ -315,10 +333,7 @@ __attribute__((noinline)) void CombPass(ReverbComb* combL, ReverbComb* combR, co
         const int32_t past = comb.bufferIndex + m - comb.bufferSize;
         CopyCombSlack(comb.buffer, comb.buffer + comb.bufferSize, past);
     }
-    for (int j = 0; j < 2 * REVERB_COMBS; ++j) {
-        const int32_t past = c[j]->bufferIndex + m - c[j]->bufferSize;
-        c[j]->bufferIndex = past >= 0 ? past : c[j]->bufferIndex + m;
-    }
+    AdvanceIndexes(c, m);
 }
 
 // One all-pass over four frames x at its stretch q: q = x + b * feedback, and b - x goes
@@ -363,11 +378,7 @@ void AllpassMix(ReverbAllpass* apL, ReverbAllpass* apR, const float* accL, const
     for (int32_t at = 0; at < whole; at += REVERB_ALLPASS_SLACK) {
         const int32_t len = whole - at < REVERB_ALLPASS_SLACK ? whole - at : REVERB_ALLPASS_SLACK;
         float* p[2 * REVERB_ALLPASSES];
-        uint32_t wrapping = 0;
-        for (int k = 0; k < 2 * REVERB_ALLPASSES; ++k) {
-            wrapping |= static_cast<uint32_t>(ap[k]->bufferIndex + len > ap[k]->bufferSize) << k;
-            p[k] = ap[k]->buffer + ap[k]->bufferIndex;
-        }
+        const uint32_t wrapping = Stretches(ap, len, p);
         for (uint32_t w = wrapping; w != 0; w &= w - 1) {
             const ReverbAllpass& a = *ap[__builtin_ctz(w)];
             CopyWholeSlack<REVERB_ALLPASS_SLACK>(a.buffer + a.bufferSize, a.buffer);
@@ -402,10 +413,7 @@ void AllpassMix(ReverbAllpass* apL, ReverbAllpass* apR, const float* accL, const
             const ReverbAllpass& a = *ap[__builtin_ctz(w)];
             CopyWholeSlack<REVERB_ALLPASS_SLACK>(a.buffer, a.buffer + a.bufferSize);
         }
-        for (ReverbAllpass* a : ap) {
-            const int32_t past = a->bufferIndex + len - a->bufferSize;
-            a->bufferIndex = past >= 0 ? past : a->bufferIndex + len;
-        }
+        AdvanceIndexes(ap, len);
     }
     for (int32_t i = whole; i < m; ++i) {
         float l = accL[i];

@@ -271,7 +271,6 @@ inline void AdvanceIndexes(Filter* const (&f)[N], int32_t len) {
     }
 }
 
-
 // All sixteen combs over m frames (m at most a pass), each channel's outputs summed in
 // comb order from 0 as the per-frame loop adds them. Every comb's stretch of the pass
 // is contiguous (past the buffer's end it continues in the slack), so the loops have no
